@@ -1,0 +1,4 @@
+#include "app/listing.h"
+
+// The file listing is not built yet.
+void ListFilesWorker() {}

@@ -1,0 +1,172 @@
+// Column values of the current row, read with SQLGetData alone, and the row
+// count of a table.
+#include "odbc/odbc_database.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+#include "odbc/column_number.h"
+#include "util/bytes_address.h"
+
+namespace {
+
+constexpr SQLLEN kFirstTextBuffer = 255;
+constexpr SQLLEN kFirstBytesBuffer = 10240;
+
+// True when this call's return code and indicator end the read with nothing.
+bool ReadFailed(SQLRETURN rc, SQLLEN length)
+{
+    return rc == SQL_ERROR || rc == SQL_INVALID_HANDLE || length == SQL_NULL_DATA;
+}
+
+// Text and bytes are read in pieces: each further buffer is as long as the
+// length the driver reported, so it takes the rest of the value at once.
+// A Buffer type provides Make(n), Address(buffer) and AppendLeft(result,
+// buffer, n), which appends what TextLeft or BytesLeft would give without
+// making it a value of its own first (a long value is copied once less).
+template <typename Value, typename Buffer>
+Value ReadPieces(SQLHSTMT statement, int32_t column, SQLSMALLINT cType, SQLLEN firstLength)
+{
+    std::optional<SQLUSMALLINT> number = OdbcColumnNumber(column);
+    if (statement == SQL_NULL_HSTMT || !number) {
+        return Value();
+    }
+    SQLLEN length = firstLength;
+    Value result;
+    for (;;) {
+        // A piece that no buffer of ours can hold.
+        if (length > INT_MAX) {
+            return Value();
+        }
+        auto buffer = Buffer::Make(static_cast<int>(length));
+        SQLRETURN rc = SQLGetData(statement, *number, cType, Buffer::Address(buffer), length, &length);
+        if (ReadFailed(rc, length)) {
+            return Value();  // earlier pieces go with it
+        }
+        if (rc == SQL_NO_DATA) {
+            // The value was delivered in full before; the buffer is untouched.
+            return result;
+        }
+        Buffer::AppendLeft(result, buffer, length);
+        if (rc != SQL_SUCCESS_WITH_INFO) {
+            return result;
+        }
+        if (length < 1) {
+            return Value();  // SQL_NO_TOTAL: no length for the next buffer
+        }
+    }
+}
+
+size_t LeftCount(size_t size, SQLLEN n) { return n < 1 ? 0 : std::min(size, static_cast<size_t>(n)); }
+
+struct TextBuffer {
+    static Text Make(int n) { return MakeSpaces(n); }
+    static SQLPOINTER Address(Text& buffer) { return buffer.data(); }
+    // At most n bytes, up to the zero byte that the driver wrote.
+    static void AppendLeft(Text& result, const Text& buffer, SQLLEN n)
+    {
+        const size_t count = LeftCount(buffer.size(), n);
+        const void* zero = std::memchr(buffer.data(), 0, count);
+        result.append(buffer.data(),
+                      zero ? static_cast<size_t>(static_cast<const char*>(zero) - buffer.data()) : count);
+    }
+};
+
+struct BytesBuffer {
+    static ByteArray Make(int n) { return MakeZeroBytes(n); }
+    static SQLPOINTER Address(ByteArray& buffer) { return BytesDataAddress(buffer); }
+    static void AppendLeft(ByteArray& result, const ByteArray& buffer, SQLLEN n)
+    {
+        result.insert(result.end(), buffer.begin(),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(LeftCount(buffer.size(), n)));
+    }
+};
+
+// One call into a zeroed variable; a NULL value or a failed call leaves it 0.
+template <typename Number>
+Number ReadNumber(SQLHSTMT statement, int32_t column, SQLSMALLINT cType)
+{
+    Number value = 0;
+    std::optional<SQLUSMALLINT> number = OdbcColumnNumber(column);
+    if (!number) {
+        return value;
+    }
+    SQLLEN indicator = 0;
+    SQLGetData(statement, *number, cType, &value, static_cast<SQLLEN>(sizeof(Number)), &indicator);
+    return value;
+}
+
+static_assert(sizeof(int32_t) == 4 && sizeof(float) == 4 && sizeof(double) == 8,
+              "SQL_C_LONG, SQL_C_FLOAT and SQL_C_DOUBLE widths");
+
+}  // namespace
+
+Text OdbcDatabase::GetTextByName(StatementHandle statement, const Text& name)
+{
+    const int32_t index = FindColumn(statement, name);
+    return index == -1 ? Text() : GetText(statement, index);
+}
+
+ByteArray OdbcDatabase::GetBytesByName(StatementHandle statement, const Text& name)
+{
+    const int32_t index = FindColumn(statement, name);
+    return index == -1 ? ByteArray() : GetBytes(statement, index);
+}
+
+int32_t OdbcDatabase::GetIntByName(StatementHandle statement, const Text& name)
+{
+    const int32_t index = FindColumn(statement, name);
+    return index == -1 ? 0 : ReadNumber<int32_t>(statement, index, SQL_C_LONG);
+}
+
+float OdbcDatabase::GetFloatByName(StatementHandle statement, const Text& name)
+{
+    const int32_t index = FindColumn(statement, name);
+    return index == -1 ? 0.0f : ReadNumber<float>(statement, index, SQL_C_FLOAT);
+}
+
+double OdbcDatabase::GetDoubleByName(StatementHandle statement, const Text& name)
+{
+    const int32_t index = FindColumn(statement, name);
+    return index == -1 ? 0.0 : ReadNumber<double>(statement, index, SQL_C_DOUBLE);
+}
+
+Text OdbcDatabase::GetText(StatementHandle statement, int32_t column)
+{
+    // The first call delivers at most 254 bytes and the terminator.
+    return ReadPieces<Text, TextBuffer>(statement, column, SQL_C_CHAR, kFirstTextBuffer);
+}
+
+ByteArray OdbcDatabase::GetBytes(StatementHandle statement, int32_t column)
+{
+    return ReadPieces<ByteArray, BytesBuffer>(statement, column, SQL_C_BINARY, kFirstBytesBuffer);
+}
+
+int32_t OdbcDatabase::GetInt(StatementHandle statement, int32_t column)
+{
+    return statement == SQL_NULL_HSTMT ? 0 : ReadNumber<int32_t>(statement, column, SQL_C_LONG);
+}
+
+float OdbcDatabase::GetFloat(StatementHandle statement, int32_t column)
+{
+    return statement == SQL_NULL_HSTMT ? 0.0f : ReadNumber<float>(statement, column, SQL_C_FLOAT);
+}
+
+double OdbcDatabase::GetDouble(StatementHandle statement, int32_t column)
+{
+    return statement == SQL_NULL_HSTMT ? 0.0 : ReadNumber<double>(statement, column, SQL_C_DOUBLE);
+}
+
+int32_t OdbcDatabase::CountRows(const Text& table, const std::optional<Text>& condition)
+{
+    // The caller writes the WHERE keyword into the condition itself.
+    const Text query = "select count(1) from " + table + " " + condition.value_or(Text());
+    StatementHandle statement = OpenQuery(query, SQL_CURSOR_FORWARD_ONLY);
+    // A failed query leaves the handle 0, which ODBC refuses harmlessly below.
+    FetchNext(statement);
+    const int32_t count = GetInt(statement, 0);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return count;
+}

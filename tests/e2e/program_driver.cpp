@@ -1,0 +1,287 @@
+#include "tests/e2e/program_driver.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "runtime/window.h"
+
+namespace {
+
+std::wstring Widen(const std::string& text)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size - 1 : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    return wide;
+}
+
+std::string EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::wstring QuoteArgument(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+// This process's environment with the given changes, as a CreateProcess block.
+std::vector<wchar_t> EnvironmentBlock(const std::vector<std::wstring>& changes)
+{
+    std::vector<std::wstring> entries;
+    wchar_t* current = GetEnvironmentStringsW();
+    for (const wchar_t* p = current; *p != L'\0'; p += wcslen(p) + 1) {
+        entries.emplace_back(p);
+    }
+    FreeEnvironmentStringsW(current);
+    for (const std::wstring& change : changes) {
+        const std::wstring name = change.substr(0, change.find(L'=') + 1);
+        for (auto it = entries.begin(); it != entries.end();) {
+            it = _wcsnicmp(it->c_str(), name.c_str(), name.size()) == 0 ? entries.erase(it) : it + 1;
+        }
+        if (change.size() > name.size()) {
+            entries.push_back(change);
+        }
+    }
+    std::vector<wchar_t> block;
+    for (const std::wstring& entry : entries) {
+        block.insert(block.end(), entry.begin(), entry.end());
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+struct WindowSearch {
+    DWORD processId;
+    std::wstring className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == search->processId && IsWindowVisible(window) &&
+        ClassName(window) == search->className) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring WindowsPath(const std::string& unixPath) { return L"Z:" + Widen(unixPath); }
+
+std::string TestDataPath(const std::string& name)
+{
+    return EnvironmentValue("LOGCLEAN_TEST_DATA") + "/" + name;
+}
+
+ProgramUnderTest::ProgramUnderTest(const std::vector<std::wstring>& arguments,
+                                   const std::vector<std::wstring>& environment)
+{
+    const std::wstring exe = WindowsPath(EnvironmentValue("LOGCLEAN_BUILD_DIR") + "/bin/logclean.exe");
+    std::wstring commandLine = QuoteArgument(exe);
+    for (const std::wstring& argument : arguments) {
+        commandLine += L" " + QuoteArgument(argument);
+    }
+    std::vector<wchar_t> block = EnvironmentBlock(environment);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process_)) {
+        process_ = {};
+    }
+}
+
+ProgramUnderTest::~ProgramUnderTest()
+{
+    if (process_.hProcess != nullptr) {
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_.hProcess, 99);
+        }
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+}
+
+std::vector<HWND> ProgramUnderTest::Windows(const std::wstring& className) const
+{
+    WindowSearch search{process_.dwProcessId, className, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND ProgramUnderTest::WaitForWindow(const std::wstring& className, DWORD timeoutMs) const
+{
+    const DWORD start = GetTickCount();
+    do {
+        std::vector<HWND> found = Windows(className);
+        if (!found.empty()) {
+            return found.front();
+        }
+        Sleep(50);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+DWORD ProgramUnderTest::WaitForExit(DWORD timeoutMs)
+{
+    if (process_.hProcess == nullptr || WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        return STILL_ACTIVE;
+    }
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
+void ProgramUnderTest::Kill()
+{
+    if (process_.hProcess != nullptr) {
+        TerminateProcess(process_.hProcess, 99);
+        WaitForSingleObject(process_.hProcess, 5000);
+    }
+}
+
+std::wstring WindowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+std::vector<HWND> ChildWindows(HWND parent)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+std::wstring MessageBoxText(HWND box)
+{
+    // The message of a standard message box is its static control 0xFFFF.
+    HWND text = GetDlgItem(box, 0xFFFF);
+    return text != nullptr ? WindowText(text) : std::wstring();
+}
+
+void PressMessageBoxButton(HWND box, int id)
+{
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+}
+
+bool SaveScreenshot(HWND window, const std::string& unixPath)
+{
+    // Other tests' windows may lie over it.
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    Sleep(300);
+    RECT rect;
+    if (!GetWindowRect(window, &rect)) {
+        return false;
+    }
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    const DWORD rowBytes = static_cast<DWORD>((width * 3 + 3) & ~3);
+    std::vector<unsigned char> pixels(rowBytes * static_cast<DWORD>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    std::ofstream out(WindowsPath(unixPath).c_str(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+    out.write(reinterpret_cast<const char*>(&info), sizeof(info));
+    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return static_cast<bool>(out);
+}
+
+HWND MainWindowView::Unit(int index) const { return GetDlgItem(window_, kFirstUnitId + index); }
+
+long long MainWindowView::Query(int index, int property) const
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window_, kQueryUnitMessage, static_cast<WPARAM>(index), static_cast<LPARAM>(property),
+                             SMTO_ABORTIFHUNG, 5000, &result)) {
+        return -1;
+    }
+    return static_cast<long long>(static_cast<LRESULT>(result));
+}
+
+std::wstring MainWindowView::Caption(int index) const
+{
+    HWND unit = Unit(index);
+    return unit != nullptr ? WindowText(unit) : std::wstring();
+}
+
+COLORREF MainWindowView::TextColor(int index) const
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(Unit(index), kLabelGetTextColorMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<COLORREF>(result);
+}
+
+bool MainWindowView::Visible(int index) const { return IsWindowVisible(Unit(index)) != FALSE; }
+
+RECT MainWindowView::Rect(int index) const
+{
+    RECT rect = {};
+    GetWindowRect(Unit(index), &rect);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void MainWindowView::Click(int index) const
+{
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(Unit(index), BM_CLICK, 0, 0, SMTO_NORMAL, 10000, &ignored);
+}

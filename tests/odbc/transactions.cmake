@@ -1,0 +1,3 @@
+logclean_add_test(transactions_test SOURCES transactions_test.cpp LIBS odbc_database)
+logclean_add_test(diagnostics_test SOURCES diagnostics_test.cpp LIBS odbc_database)
+logclean_add_test(browse_test SOURCES browse_test.cpp LIBS odbc_database)

@@ -1,0 +1,450 @@
+// Reading the scenario file. Every key is checked, so that a misspelt key
+// fails the connect loudly instead of being ignored.
+#include "standin.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace standin {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+    throw std::runtime_error(where + ": " + what);
+}
+
+void CheckKeys(const Json& object, const std::string& where,
+               std::initializer_list<const char*> allowed) {
+    if (!object.is_object()) Fail(where, "must be an object");
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool known = false;
+        for (const char* key : allowed) known = known || it.key() == key;
+        if (!known) Fail(where, "unknown key \"" + it.key() + "\"");
+    }
+}
+
+int64_t ParseInt(const Json& value, const std::string& where) {
+    if (!value.is_number_integer()) Fail(where, "must be an integer");
+    return value.get<int64_t>();
+}
+
+bool ParseBool(const Json& value, const std::string& where) {
+    if (!value.is_boolean()) Fail(where, "must be true or false");
+    return value.get<bool>();
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsBytesObject(const Json& value) {
+    return value.is_object() && (value.contains("hex") || value.contains("repeat"));
+}
+
+std::string ParseBytes(const Json& value, const std::string& where) {
+    if (value.is_string()) return value.get<std::string>();
+    if (!value.is_object()) Fail(where, "must be a string, {\"hex\": ...} or {\"repeat\": ..., \"count\": ...}");
+    if (value.contains("hex")) {
+        CheckKeys(value, where, {"hex"});
+        if (!value["hex"].is_string()) Fail(where + ".hex", "must be a string");
+        std::string digits;
+        for (char c : value["hex"].get<std::string>())
+            if (c != ' ') digits += c;
+        if (digits.size() % 2 != 0) Fail(where + ".hex", "needs an even number of digits");
+        std::string bytes;
+        for (size_t i = 0; i < digits.size(); i += 2) {
+            int high = HexDigit(digits[i]), low = HexDigit(digits[i + 1]);
+            if (high < 0 || low < 0) Fail(where + ".hex", "holds a character that is no hex digit");
+            bytes += static_cast<char>(high * 16 + low);
+        }
+        return bytes;
+    }
+    CheckKeys(value, where, {"repeat", "count"});
+    if (!value.contains("count")) Fail(where, "\"repeat\" needs \"count\"");
+    std::string unit = ParseBytes(value["repeat"], where + ".repeat");
+    int64_t count = ParseInt(value["count"], where + ".count");
+    if (count < 0 || unit.size() * static_cast<uint64_t>(count) > (256u << 20))
+        Fail(where + ".count", "out of range");
+    std::string bytes;
+    bytes.reserve(unit.size() * count);
+    for (int64_t i = 0; i < count; ++i) bytes += unit;
+    return bytes;
+}
+
+Diag ParseDiag(const Json& value, const std::string& where) {
+    CheckKeys(value, where, {"state", "native", "message"});
+    Diag diag;
+    if (!value.contains("state") || !value["state"].is_string() ||
+        value["state"].get<std::string>().size() != 5)
+        Fail(where + ".state", "must be a five-character SQLSTATE");
+    diag.state = value["state"].get<std::string>();
+    if (value.contains("native"))
+        diag.native = static_cast<SQLINTEGER>(ParseInt(value["native"], where + ".native"));
+    if (value.contains("message")) diag.message = ParseBytes(value["message"], where + ".message");
+    return diag;
+}
+
+const std::initializer_list<const char*> kAnswerKeys = {"rc", "diagnostics", "delay_ms", "hang"};
+
+// Reads the answer keys of an object whose other keys the caller checks.
+Answer ParseAnswerKeys(const Json& value, const std::string& where) {
+    Answer answer;
+    if (value.contains("rc")) {
+        int64_t rc = ParseInt(value["rc"], where + ".rc");
+        if (rc < -32768 || rc > 32767) Fail(where + ".rc", "out of range");
+        answer.rc = static_cast<SQLRETURN>(rc);
+    }
+    if (value.contains("diagnostics")) {
+        const Json& list = value["diagnostics"];
+        if (!list.is_array()) Fail(where + ".diagnostics", "must be an array");
+        for (size_t i = 0; i < list.size(); ++i)
+            answer.diagnostics.push_back(
+                ParseDiag(list[i], where + ".diagnostics[" + std::to_string(i) + "]"));
+    }
+    if (value.contains("delay_ms")) {
+        answer.delayMs = ParseInt(value["delay_ms"], where + ".delay_ms");
+        if (answer.delayMs < 0) Fail(where + ".delay_ms", "must not be negative");
+    }
+    if (value.contains("hang")) answer.hang = ParseBool(value["hang"], where + ".hang");
+    return answer;
+}
+
+Answer ParseAnswer(const Json& value, const std::string& where) {
+    CheckKeys(value, where, kAnswerKeys);
+    return ParseAnswerKeys(value, where);
+}
+
+std::map<int, Answer> ParseCalls(const Json& value, const std::string& where) {
+    if (!value.is_object()) Fail(where, "must be an object keyed by call number");
+    std::map<int, Answer> calls;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        char* end = nullptr;
+        long number = std::strtol(it.key().c_str(), &end, 10);
+        if (it.key().empty() || *end != '\0' || number < 1)
+            Fail(where, "key \"" + it.key() + "\" is no call number (1, 2, ...)");
+        calls[static_cast<int>(number)] = ParseAnswer(it.value(), where + "." + it.key());
+    }
+    return calls;
+}
+
+Matcher ParseMatcher(const Json& value, const std::string& where) {
+    bool hasText = value.contains("text"), hasContains = value.contains("contains");
+    if (hasText == hasContains) Fail(where, "needs exactly one of \"text\" and \"contains\"");
+    Matcher matcher;
+    matcher.contains = hasContains;
+    matcher.text = ParseBytes(value[hasText ? "text" : "contains"],
+                              where + (hasText ? ".text" : ".contains"));
+    return matcher;
+}
+
+void ParseScalarCell(const Json& value, Cell& cell, const std::string& where) {
+    if (value.is_null()) {
+        cell.kind = Cell::Kind::Null;
+    } else if (value.is_boolean()) {
+        cell.kind = Cell::Kind::Int;
+        cell.i = value.get<bool>() ? 1 : 0;
+    } else if (value.is_number_unsigned() &&
+               value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+        cell.kind = Cell::Kind::Float;
+        cell.d = static_cast<double>(value.get<uint64_t>());
+    } else if (value.is_number_integer()) {
+        cell.kind = Cell::Kind::Int;
+        cell.i = value.get<int64_t>();
+    } else if (value.is_number_float()) {
+        cell.kind = Cell::Kind::Float;
+        cell.d = value.get<double>();
+    } else if (value.is_string() || IsBytesObject(value)) {
+        cell.kind = Cell::Kind::Bytes;
+        cell.bytes = ParseBytes(value, where);
+    } else {
+        Fail(where, "must be null, a number, a string or a byte value");
+    }
+}
+
+Cell ParseCell(const Json& value, const std::string& where) {
+    Cell cell;
+    if (!value.is_object()) {
+        ParseScalarCell(value, cell, where);
+        return cell;
+    }
+    CheckKeys(value, where, {"value", "hex", "repeat", "count", "no_total", "calls"});
+    int sources = value.contains("value") + value.contains("hex") + value.contains("repeat");
+    if (sources != 1) Fail(where, "needs exactly one of \"value\", \"hex\" and \"repeat\"");
+    if (value.contains("value")) {
+        if (value["value"].is_object()) Fail(where + ".value", "must be null, a number or a string");
+        ParseScalarCell(value["value"], cell, where + ".value");
+    } else {
+        Json bytes = Json::object();
+        for (const char* key : {"hex", "repeat", "count"})
+            if (value.contains(key)) bytes[key] = value[key];
+        cell.kind = Cell::Kind::Bytes;
+        cell.bytes = ParseBytes(bytes, where);
+    }
+    if (value.contains("no_total")) cell.noTotal = ParseBool(value["no_total"], where + ".no_total");
+    if (value.contains("calls")) cell.calls = ParseCalls(value["calls"], where + ".calls");
+    return cell;
+}
+
+Column ParseColumn(const Json& value, const std::string& where) {
+    Column column;
+    if (!value.is_object()) {
+        column.name = ParseBytes(value, where);
+        return column;
+    }
+    CheckKeys(value, where, {"name", "type", "size", "digits", "nullable", "no_total", "describe"});
+    if (value.contains("name")) column.name = ParseBytes(value["name"], where + ".name");
+    if (value.contains("type"))
+        column.type = static_cast<SQLSMALLINT>(ParseInt(value["type"], where + ".type"));
+    if (value.contains("size")) {
+        int64_t size = ParseInt(value["size"], where + ".size");
+        if (size < 0) Fail(where + ".size", "must not be negative");
+        column.size = static_cast<SQLULEN>(size);
+    }
+    if (value.contains("digits"))
+        column.digits = static_cast<SQLSMALLINT>(ParseInt(value["digits"], where + ".digits"));
+    if (value.contains("nullable"))
+        column.nullable = static_cast<SQLSMALLINT>(ParseInt(value["nullable"], where + ".nullable"));
+    if (value.contains("no_total")) column.noTotal = ParseBool(value["no_total"], where + ".no_total");
+    if (value.contains("describe")) column.describe = ParseAnswer(value["describe"], where + ".describe");
+    return column;
+}
+
+StatementScript ParseStatement(const Json& value, const std::string& where, bool fallback) {
+    if (fallback)
+        CheckKeys(value, where, {"rc", "diagnostics", "delay_ms", "hang", "prepare", "row_count",
+                                 "columns", "rows", "fetch_calls"});
+    else
+        CheckKeys(value, where, {"text", "contains", "rc", "diagnostics", "delay_ms", "hang",
+                                 "prepare", "row_count", "columns", "rows", "fetch_calls"});
+    StatementScript script;
+    if (!fallback) script.match = ParseMatcher(value, where);
+    script.execute = ParseAnswerKeys(value, where);
+    if (value.contains("prepare")) script.prepare = ParseAnswer(value["prepare"], where + ".prepare");
+    if (value.contains("row_count"))
+        script.rowCount = static_cast<SQLLEN>(ParseInt(value["row_count"], where + ".row_count"));
+    if (value.contains("rows") && !value.contains("columns"))
+        Fail(where, "\"rows\" needs \"columns\"");
+    if (value.contains("columns")) {
+        auto result = std::make_shared<ResultSet>();
+        const Json& columns = value["columns"];
+        if (!columns.is_array() || columns.empty()) Fail(where + ".columns", "must be a non-empty array");
+        for (size_t i = 0; i < columns.size(); ++i)
+            result->columns.push_back(
+                ParseColumn(columns[i], where + ".columns[" + std::to_string(i) + "]"));
+        if (value.contains("rows")) {
+            const Json& rows = value["rows"];
+            if (!rows.is_array()) Fail(where + ".rows", "must be an array of rows");
+            for (size_t r = 0; r < rows.size(); ++r) {
+                std::string rowWhere = where + ".rows[" + std::to_string(r) + "]";
+                if (!rows[r].is_array() || rows[r].size() != columns.size())
+                    Fail(rowWhere, "must be an array of " + std::to_string(columns.size()) + " values");
+                std::vector<Cell> row;
+                for (size_t c = 0; c < columns.size(); ++c)
+                    row.push_back(ParseCell(rows[r][c], rowWhere + "[" + std::to_string(c) + "]"));
+                result->rows.push_back(std::move(row));
+            }
+        }
+        script.result = std::move(result);
+    }
+    if (value.contains("fetch_calls"))
+        script.fetchCalls = ParseCalls(value["fetch_calls"], where + ".fetch_calls");
+    return script;
+}
+
+BrowseScript ParseBrowse(const Json& value, const std::string& where, bool fallback) {
+    if (fallback)
+        CheckKeys(value, where, {"rc", "diagnostics", "delay_ms", "hang", "answer"});
+    else
+        CheckKeys(value, where, {"text", "contains", "rc", "diagnostics", "delay_ms", "hang", "answer"});
+    BrowseScript script;
+    if (!fallback) script.match = ParseMatcher(value, where);
+    script.answer = ParseAnswerKeys(value, where);
+    if (!script.answer.rc) script.answer.rc = fallback ? SQL_ERROR : SQL_NEED_DATA;
+    if (value.contains("answer")) script.out = ParseBytes(value["answer"], where + ".answer");
+    return script;
+}
+
+std::map<SQLINTEGER, AttributeScript> ParseAttributes(const Json& value, const std::string& where) {
+    if (!value.is_object()) Fail(where, "must be an object keyed by attribute number");
+    std::map<SQLINTEGER, AttributeScript> attributes;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        std::string at = where + "." + it.key();
+        char* end = nullptr;
+        long number = std::strtol(it.key().c_str(), &end, 10);
+        if (it.key().empty() || *end != '\0') Fail(where, "key \"" + it.key() + "\" is no attribute number");
+        CheckKeys(it.value(), at, {"set", "get", "initial"});
+        AttributeScript script;
+        if (it.value().contains("set")) {
+            const Json& set = it.value()["set"];
+            CheckKeys(set, at + ".set", {"rc", "diagnostics", "delay_ms", "hang", "value"});
+            script.set = ParseAnswerKeys(set, at + ".set");
+            if (set.contains("value")) script.setValue = ParseInt(set["value"], at + ".set.value");
+        }
+        if (it.value().contains("get")) script.get = ParseAnswer(it.value()["get"], at + ".get");
+        if (it.value().contains("initial")) {
+            const Json& initial = it.value()["initial"];
+            if (initial.is_number_integer())
+                script.initial = initial;
+            else
+                script.initial = Json(ParseBytes(initial, at + ".initial"));
+        }
+        attributes[static_cast<SQLINTEGER>(number)] = std::move(script);
+    }
+    return attributes;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return Upper(a) == Upper(b);
+}
+
+}  // namespace
+
+bool Matcher::Matches(const std::string& request) const {
+    return contains ? request.find(text) != std::string::npos : request == text;
+}
+
+const StatementScript& Scenario::FindStatement(const std::string& text) const {
+    for (const auto& script : statements)
+        if (script.match->Matches(text)) return script;
+    return statementFallback;
+}
+
+const BrowseScript& Scenario::FindBrowse(const std::string& request) const {
+    for (const auto& script : browse)
+        if (script.match->Matches(request)) return script;
+    return browseFallback;
+}
+
+const Database* Scenario::FindDatabase(const std::string& name) const {
+    if (!databases) return nullptr;
+    for (const auto& database : *databases)
+        if (EqualsIgnoringCase(database.name, name)) return &database;
+    return nullptr;
+}
+
+std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
+    const std::string where = "scenario";
+    CheckKeys(json, where, {"logins", "trusted", "databases", "connect", "disconnect",
+                            "connection_attributes", "statement_attributes", "end_tran",
+                            "statements", "statement_fallback", "browse", "browse_fallback"});
+    auto scenario = std::make_shared<Scenario>();
+    Scenario& s = *scenario;
+
+    if (json.contains("logins")) {
+        const Json& logins = json["logins"];
+        if (!logins.is_array()) Fail(where + ".logins", "must be an array");
+        s.logins.emplace();
+        for (size_t i = 0; i < logins.size(); ++i) {
+            std::string at = where + ".logins[" + std::to_string(i) + "]";
+            CheckKeys(logins[i], at, {"uid", "pwd"});
+            Login login;
+            if (logins[i].contains("uid")) login.uid = ParseBytes(logins[i]["uid"], at + ".uid");
+            if (logins[i].contains("pwd")) login.pwd = ParseBytes(logins[i]["pwd"], at + ".pwd");
+            s.logins->push_back(login);
+        }
+    }
+    if (json.contains("trusted")) s.trusted = ParseBool(json["trusted"], where + ".trusted");
+    if (json.contains("databases")) {
+        const Json& databases = json["databases"];
+        if (!databases.is_array()) Fail(where + ".databases", "must be an array");
+        s.databases.emplace();
+        for (size_t i = 0; i < databases.size(); ++i) {
+            std::string at = where + ".databases[" + std::to_string(i) + "]";
+            Database database;
+            if (databases[i].is_object() && !IsBytesObject(databases[i])) {
+                CheckKeys(databases[i], at, {"name"});
+                if (!databases[i].contains("name")) Fail(at, "needs \"name\"");
+                database.name = ParseBytes(databases[i]["name"], at + ".name");
+            } else {
+                database.name = ParseBytes(databases[i], at);
+            }
+            s.databases->push_back(database);
+        }
+    }
+    if (json.contains("connect")) {
+        const Json& connect = json["connect"];
+        CheckKeys(connect, where + ".connect", {"rc", "diagnostics", "delay_ms", "hang", "out_text"});
+        s.connect = ParseAnswerKeys(connect, where + ".connect");
+        if (connect.contains("out_text"))
+            s.connectOutText = ParseBytes(connect["out_text"], where + ".connect.out_text");
+    }
+    if (json.contains("disconnect")) s.disconnect = ParseAnswer(json["disconnect"], where + ".disconnect");
+    if (json.contains("connection_attributes"))
+        s.connectionAttributes =
+            ParseAttributes(json["connection_attributes"], where + ".connection_attributes");
+    if (json.contains("statement_attributes"))
+        s.statementAttributes =
+            ParseAttributes(json["statement_attributes"], where + ".statement_attributes");
+    if (json.contains("end_tran")) {
+        const Json& endTran = json["end_tran"];
+        CheckKeys(endTran, where + ".end_tran", {"commit", "rollback"});
+        if (endTran.contains("commit")) s.commit = ParseAnswer(endTran["commit"], where + ".end_tran.commit");
+        if (endTran.contains("rollback"))
+            s.rollback = ParseAnswer(endTran["rollback"], where + ".end_tran.rollback");
+    }
+    if (json.contains("statements")) {
+        const Json& statements = json["statements"];
+        if (!statements.is_array()) Fail(where + ".statements", "must be an array");
+        for (size_t i = 0; i < statements.size(); ++i)
+            s.statements.push_back(ParseStatement(
+                statements[i], where + ".statements[" + std::to_string(i) + "]", false));
+    }
+    if (json.contains("statement_fallback"))
+        s.statementFallback = ParseStatement(json["statement_fallback"], where + ".statement_fallback", true);
+    else
+        s.statementFallback = DefaultScenario()->statementFallback;
+    if (json.contains("browse")) {
+        const Json& browse = json["browse"];
+        if (!browse.is_array()) Fail(where + ".browse", "must be an array");
+        for (size_t i = 0; i < browse.size(); ++i)
+            s.browse.push_back(ParseBrowse(browse[i], where + ".browse[" + std::to_string(i) + "]", false));
+    }
+    if (json.contains("browse_fallback"))
+        s.browseFallback = ParseBrowse(json["browse_fallback"], where + ".browse_fallback", true);
+    else
+        s.browseFallback = DefaultScenario()->browseFallback;
+    return scenario;
+}
+
+std::shared_ptr<const Scenario> DefaultScenario() {
+    static const std::shared_ptr<const Scenario> defaults = [] {
+        auto s = std::make_shared<Scenario>();
+        s->statementFallback.execute.rc = SQL_ERROR;
+        s->statementFallback.execute.diagnostics.push_back(
+            {"42000", 102, "[standin][SQL Server]Incorrect syntax: the scenario scripts no such statement."});
+        s->browseFallback.answer.rc = SQL_ERROR;
+        s->browseFallback.answer.diagnostics.push_back(
+            {"08001", 17, "[standin][SQL Server]The scenario scripts no answer to this browse request."});
+        return s;
+    }();
+    return defaults;
+}
+
+std::shared_ptr<const Scenario> LoadScenario(std::string& error) {
+    const char* path = std::getenv("STANDIN_SCENARIO");
+    if (path == nullptr || *path == '\0') return DefaultScenario();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (errno == ENOENT) return DefaultScenario();
+        error = std::string("cannot open scenario ") + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::stringstream content;
+    content << file.rdbuf();
+    try {
+        Json json = Json::parse(content.str());
+        return ParseScenario(json);
+    } catch (const std::exception& e) {
+        error = std::string("scenario ") + path + ": " + e.what();
+        return nullptr;
+    }
+}
+
+}  // namespace standin

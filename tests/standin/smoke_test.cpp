@@ -1,0 +1,643 @@
+// The stand-in driver through the real driver manager: what it answers to
+// scripted scenarios and what it records. Needs ODBCSYSINI (with the
+// "SQL Server" driver registered), STANDIN_SCENARIO and STANDIN_JOURNAL.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/standin_support.h"
+
+using standin::Json;
+
+namespace {
+
+const std::string kLogin = "driver={sql server};server=box;database=Brenvalottidb;uid=sa;pwd=secret";
+const std::string kTrusted =
+    "Driver=SQL Server;Server=box;Database=Brenvalottidb;Trusted_Connection=Yes;Connect Timeout=90";
+
+struct Diag {
+    std::string state;
+    SQLINTEGER native;
+    std::string message;
+};
+
+std::vector<Diag> Diags(SQLSMALLINT type, SQLHANDLE handle) {
+    std::vector<Diag> diags;
+    for (SQLSMALLINT i = 1; i < 50; ++i) {
+        SQLCHAR state[6] = {}, message[512] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length);
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+        diags.push_back({reinterpret_cast<char*>(state), native, reinterpret_cast<char*>(message)});
+    }
+    return diags;
+}
+
+const Diag* FindDiag(const std::vector<Diag>& diags, const std::string& state) {
+    for (const auto& diag : diags)
+        if (diag.state == state) return &diag;
+    return nullptr;
+}
+
+SQLCHAR* Sql(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
+
+class StandinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        standin::ClearJournal();
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+    }
+    void TearDown() override {
+        if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+
+    SQLRETURN Connect(const std::string& text) {
+        SQLCHAR out[1024];
+        SQLSMALLINT length = 0;
+        return SQLDriverConnect(dbc, nullptr, Sql(text), static_cast<SQLSMALLINT>(text.size()), out,
+                                sizeof out, &length, SQL_DRIVER_NOPROMPT);
+    }
+
+    // Connects under the scenario and allocates a statement with the cursor type.
+    void Open(const Json& scenario, SQLULEN cursorType = SQL_CURSOR_KEYSET_DRIVEN) {
+        standin::WriteScenario(scenario);
+        ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+        ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(cursorType), 0),
+                  SQL_SUCCESS);
+    }
+
+    SQLRETURN Exec(const std::string& text) {
+        return SQLExecDirect(stmt, Sql(text), static_cast<SQLINTEGER>(text.size()));
+    }
+
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    SQLHSTMT stmt = nullptr;
+};
+
+// ---------------------------------------------------------------- connecting
+
+using StandinConnect = StandinTest;
+
+TEST_F(StandinConnect, AcceptedLoginGetsItsTextBackAndIsJournaled) {
+    standin::WriteScenario(Json::parse(R"({"logins": [{"uid": "sa", "pwd": "secret"}],
+                                           "databases": ["BrenvalottiDB", "master"]})"));
+    SQLCHAR out[1024] = {};
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQLDriverConnect(dbc, nullptr, Sql(kLogin), static_cast<SQLSMALLINT>(kLogin.size()), out,
+                               sizeof out, &length, SQL_DRIVER_NOPROMPT),
+              SQL_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<char*>(out), kLogin);
+    EXPECT_EQ(length, static_cast<SQLSMALLINT>(kLogin.size()));
+
+    auto calls = standin::ReadCalls("SQLDriverConnect");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["text"], kLogin);
+    EXPECT_EQ(calls[0]["text_length"], kLogin.size());
+    EXPECT_EQ(calls[0]["buffer_length"], 1024);
+    EXPECT_EQ(calls[0]["rc"], SQL_SUCCESS);
+}
+
+TEST_F(StandinConnect, LoginChecksAndScriptedAnswers) {
+    struct Case {
+        const char* name;
+        const char* scenario;
+        std::string text;
+        SQLRETURN rc;
+        const char* state;  // a record the driver manager must hold, or null
+        SQLINTEGER native;
+    };
+    const Case cases[] = {
+        {"wrong password", R"({"logins": [{"uid": "sa", "pwd": "secret"}]})",
+         "driver={sql server};server=box;database=x;uid=sa;pwd=wrong", SQL_ERROR, "28000", 18456},
+        {"unknown database", R"({"databases": ["master"]})", kLogin, SQL_ERROR, "42000", 4060},
+        {"database name in other case", R"({"databases": ["BRENVALOTTIDB"]})", kLogin, SQL_SUCCESS, nullptr, 0},
+        {"trusted refused", R"({"trusted": false})", kTrusted, SQL_ERROR, "28000", 18452},
+        {"trusted accepted", R"({"logins": []})", kTrusted, SQL_SUCCESS, nullptr, 0},
+        {"braced password", R"({"logins": [{"uid": "sa", "pwd": "a;b}c"}]})",
+         "driver={sql server};server=box;UID=sa;PWD={a;b}}c}", SQL_SUCCESS, nullptr, 0},
+        {"scripted failure", R"({"connect": {"rc": -1, "diagnostics":
+             [{"state": "08001", "native": 17, "message": "no server"}]}})",
+         kLogin, SQL_ERROR, "08001", 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::WriteScenario(Json::parse(c.scenario));
+        EXPECT_EQ(Connect(c.text), c.rc);
+        auto diags = Diags(SQL_HANDLE_DBC, dbc);
+        if (c.state) {
+            const Diag* diag = FindDiag(diags, c.state);
+            ASSERT_NE(diag, nullptr);
+            EXPECT_EQ(diag->native, c.native);
+        }
+        SQLDisconnect(dbc);
+    }
+}
+
+TEST_F(StandinConnect, InformationalRecordsReachTheCallerAndLongMessagesAreCut) {
+    standin::WriteScenario(Json::parse(R"({"connect": {"rc": 1, "diagnostics": [
+        {"state": "01000", "native": 5701, "message": "Changed database context to 'Brenvalottidb'."},
+        {"state": "01000", "native": 5703, "message": "Changed language setting to us_english."},
+        {"state": "01000", "native": 1, "message": {"repeat": "m", "count": 600}}]}})"));
+    ASSERT_EQ(Connect(kLogin), SQL_SUCCESS_WITH_INFO);
+    auto diags = Diags(SQL_HANDLE_DBC, dbc);
+    std::set<SQLINTEGER> natives;
+    for (const auto& diag : diags) {
+        natives.insert(diag.native);
+        if (diag.native == 1) {
+            EXPECT_EQ(diag.message, std::string(511, 'm'));
+        }
+    }
+    EXPECT_EQ(natives.count(5701) + natives.count(5703) + natives.count(1), 3u);
+}
+
+TEST_F(StandinConnect, CompletedTextTooLongForTheBufferIsCutWithInfo) {
+    standin::WriteScenario(Json::parse(R"({"connect": {"out_text": {"repeat": "k=v;", "count": 500}}})"));
+    SQLCHAR out[1024];
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQLDriverConnect(dbc, nullptr, Sql(kLogin), SQL_NTS, out, sizeof out, &length, SQL_DRIVER_NOPROMPT),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(length, 2000);
+    EXPECT_EQ(std::strlen(reinterpret_cast<char*>(out)), 1023u);
+    EXPECT_NE(FindDiag(Diags(SQL_HANDLE_DBC, dbc), "01004"), nullptr);
+    EXPECT_EQ(standin::ReadCalls("SQLDriverConnect")[0]["text_length"], SQL_NTS);
+}
+
+TEST_F(StandinConnect, DelayedConnectRecordsItsWaitFirst) {
+    standin::WriteScenario(Json::parse(R"({"connect": {"delay_ms": 200}})"));
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    auto journal = standin::ReadJournal();
+    auto waits = standin::Calls(journal, "wait");
+    auto connects = standin::Calls(journal, "SQLDriverConnect");
+    ASSERT_EQ(waits.size(), 1u);
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(waits[0]["call"], "SQLDriverConnect");
+    EXPECT_EQ(waits[0]["delay_ms"], 200);
+    EXPECT_LT(waits[0]["seq"].get<int64_t>(), connects[0]["seq"].get<int64_t>());
+}
+
+TEST_F(StandinConnect, ScenarioIsReadAgainAtEveryConnect) {
+    standin::WriteScenario(Json::object());
+    ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
+    ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+    standin::WriteScenario(Json::parse(R"({"connect": {"rc": -1}})"));
+    EXPECT_EQ(Connect(kLogin), SQL_ERROR);
+}
+
+TEST_F(StandinConnect, MisspeltScenarioKeyFailsTheConnectNamingIt) {
+    standin::WriteScenario(Json::parse(R"({"statments": []})"));
+    EXPECT_EQ(Connect(kLogin), SQL_ERROR);
+    auto diags = Diags(SQL_HANDLE_DBC, dbc);
+    const Diag* diag = FindDiag(diags, "HY000");
+    ASSERT_NE(diag, nullptr);
+    EXPECT_NE(diag->message.find("statments"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- connection attributes, transactions
+
+TEST_F(StandinConnect, AttributesSetBeforeConnectArriveAndAreRemembered) {
+    standin::WriteScenario(Json::parse(R"({
+        "connection_attributes": {"102": {"set": {"rc": -1, "diagnostics": [{"state": "HY000", "message": "no"}]}}},
+        "end_tran": {"commit": {"rc": 1, "diagnostics": [{"state": "01000", "message": "committed"}]}}})"));
+    ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(500), 0), SQL_SUCCESS);
+    ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
+
+    SQLUINTEGER value = 0;
+    SQLINTEGER length = 0;
+    ASSERT_EQ(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, &value, SQL_IS_UINTEGER, &length), SQL_SUCCESS);
+    EXPECT_EQ(value, 500u);
+    EXPECT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                SQL_IS_UINTEGER),
+              SQL_ERROR);
+    ASSERT_EQ(SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &value, SQL_IS_UINTEGER, &length), SQL_SUCCESS);
+    EXPECT_EQ(value, static_cast<SQLUINTEGER>(SQL_AUTOCOMMIT_ON));
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+
+    auto journal = standin::ReadJournal();
+    auto sets = standin::Calls(journal, "SQLSetConnectAttr");
+    auto connect = standin::Calls(journal, "SQLDriverConnect").at(0);
+    ASSERT_GE(sets.size(), 1u);
+    EXPECT_EQ(sets[0]["attribute"], SQL_ATTR_CONNECTION_TIMEOUT);
+    EXPECT_EQ(sets[0]["value"], 500);
+    EXPECT_EQ(sets[0]["connected"], false);
+    EXPECT_LT(sets[0]["seq"].get<int64_t>(), connect["seq"].get<int64_t>());
+    auto tran = standin::Calls(journal, "SQLEndTran");
+    ASSERT_EQ(tran.size(), 2u);
+    EXPECT_EQ(tran[0]["completion"], SQL_COMMIT);
+    EXPECT_EQ(tran[1]["completion"], SQL_ROLLBACK);
+}
+
+// ---------------------------------------------------------------- browsing
+
+TEST_F(StandinConnect, BrowseAnswersPerRequestAndCutsLongAnswers) {
+    standin::WriteScenario(Json::parse(R"({"browse": [
+        {"text": "Driver={SQL Server};SERVER=alpha;UID=sa;PWD=", "rc": 0,
+         "answer": {"repeat": "D", "count": 3000}},
+        {"contains": "SQL Server", "answer": "SERVER:Server={alpha,beta};UID:Login ID=?;PWD:Password=?"}]})"));
+    SQLCHAR out[2048];
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQLBrowseConnect(dbc, Sql("Driver={SQL Server}"), SQL_NTS, out, sizeof out, &length), SQL_NEED_DATA);
+    EXPECT_STREQ(reinterpret_cast<char*>(out), "SERVER:Server={alpha,beta};UID:Login ID=?;PWD:Password=?");
+
+    ASSERT_EQ(SQLBrowseConnect(dbc, Sql("Driver={SQL Server};SERVER=alpha;UID=sa;PWD="), SQL_NTS, out, sizeof out,
+                               &length),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(length, 3000);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), std::string(2047, 'D'));
+    EXPECT_NE(FindDiag(Diags(SQL_HANDLE_DBC, dbc), "01004"), nullptr);
+
+    // Connected now: a further browse is refused.
+    EXPECT_EQ(SQLBrowseConnect(dbc, Sql("Driver={SQL Server}"), SQL_NTS, out, sizeof out, &length), SQL_ERROR);
+    EXPECT_NE(FindDiag(Diags(SQL_HANDLE_DBC, dbc), "08002"), nullptr);
+
+    auto calls = standin::ReadCalls("SQLBrowseConnect");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0]["text"], "Driver=SQL Server;");
+    EXPECT_EQ(calls[1]["text"], "Driver={SQL Server};SERVER=alpha;UID=sa;PWD=");
+}
+
+// ---------------------------------------------------------------- statements
+
+using StandinStatement = StandinTest;
+
+TEST_F(StandinStatement, ExecutionOutcomesFollowTheScript) {
+    Open(Json::parse(R"({"statements": [
+        {"text": "info", "rc": 1, "diagnostics": [{"state": "01000", "native": 5701, "message": "context"}]},
+        {"text": "update none", "rc": 100},
+        {"text": "update three", "row_count": 3},
+        {"text": "broken", "rc": -1, "diagnostics": [{"state": "23000", "native": 2627, "message": "dup"}]},
+        {"contains": "sysfiles", "columns": ["name"]}]})"));
+    struct Case {
+        std::string text;
+        SQLRETURN rc;
+        SQLLEN rowCount;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"info", SQL_SUCCESS_WITH_INFO, -1, "01000"},
+        {"update none", SQL_NO_DATA, 0, nullptr},
+        {"update three", SQL_SUCCESS, 3, nullptr},
+        {"broken", SQL_ERROR, -1, "23000"},
+        {"something else", SQL_ERROR, -1, "42000"},
+        {"select * from [x].[dbo].[sysfiles]", SQL_SUCCESS, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Exec(c.text), c.rc);
+        if (c.state) {
+            EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), c.state), nullptr);
+        }
+        if (c.rc != SQL_ERROR) {
+            SQLLEN rowCount = 99;
+            EXPECT_EQ(SQLRowCount(stmt, &rowCount), SQL_SUCCESS);
+            EXPECT_EQ(rowCount, c.rowCount);
+        }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+    }
+    auto execs = standin::ReadCalls("SQLExecDirect");
+    ASSERT_EQ(execs.size(), 6u);
+    EXPECT_EQ(execs[5]["text"], "select * from [x].[dbo].[sysfiles]");
+    EXPECT_EQ(execs[5]["text_length"], 34);
+    EXPECT_EQ(execs[5]["matched"], 4);
+    EXPECT_EQ(execs[4]["matched"], nullptr);
+}
+
+TEST_F(StandinStatement, ColumnDescriptionTruncatesLongNamesLikeOdbc) {
+    Open(Json::parse(R"({"statements": [{"text": "q", "columns": [
+        {"name": "fileid", "type": 5, "size": 5, "nullable": 0},
+        {"name": "name", "type": -9, "size": 128, "nullable": 2},
+        {"name": {"repeat": "c", "count": 300}, "type": 4, "size": 10},
+        {"name": "broken", "describe": {"rc": -1, "diagnostics": [{"state": "HY000", "message": "x"}]}}]}]})"));
+    ASSERT_EQ(Exec("q"), SQL_SUCCESS);
+    SQLSMALLINT count = 0;
+    ASSERT_EQ(SQLNumResultCols(stmt, &count), SQL_SUCCESS);
+    EXPECT_EQ(count, 4);
+
+    SQLCHAR name[255];
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    ASSERT_EQ(SQLDescribeCol(stmt, 2, name, sizeof name, &nameLength, &type, &size, &digits, &nullable), SQL_SUCCESS);
+    EXPECT_STREQ(reinterpret_cast<char*>(name), "name");
+    EXPECT_EQ(type, -9);
+    EXPECT_EQ(size, 128u);
+    EXPECT_EQ(nullable, SQL_NULLABLE_UNKNOWN);
+
+    EXPECT_EQ(SQLDescribeCol(stmt, 3, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(nameLength, 300);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name)), std::string(254, 'c'));
+    EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), "01004"), nullptr);
+    EXPECT_EQ(SQLDescribeCol(stmt, 3, nullptr, 0, &nameLength, &type, &size, &digits, &nullable), SQL_SUCCESS);
+    EXPECT_EQ(type, SQL_INTEGER);
+
+    EXPECT_EQ(SQLDescribeCol(stmt, 4, name, sizeof name, &nameLength, &type, &size, &digits, &nullable), SQL_ERROR);
+    EXPECT_EQ(SQLDescribeCol(stmt, 5, name, sizeof name, &nameLength, &type, &size, &digits, &nullable), SQL_ERROR);
+    EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), "07009"), nullptr);
+}
+
+TEST_F(StandinStatement, ScriptedCursorTypeChangeIsRemembered) {
+    standin::WriteScenario(Json::parse(R"({
+        "statement_attributes": {"6": {"set": {"rc": 1, "value": 3,
+            "diagnostics": [{"state": "01S02", "message": "Cursor type changed"}]}}},
+        "statements": [{"text": "q", "columns": ["a"]}]})"));
+    ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_KEYSET_DRIVEN), 0),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), "01S02"), nullptr);
+    SQLULEN type = 0;
+    ASSERT_EQ(SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(type, static_cast<SQLULEN>(SQL_CURSOR_STATIC));
+    ASSERT_EQ(Exec("q"), SQL_SUCCESS);
+    EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["cursor_type"], SQL_CURSOR_STATIC);
+}
+
+TEST_F(StandinStatement, PreparedParametersAreRecordedAtExecution) {
+    Open(Json::parse(R"({"statements": [{"text": "insert ?, ?", "row_count": 1},
+                                        {"text": "bad", "prepare": {"rc": -1}}]})"));
+    EXPECT_EQ(SQLPrepare(stmt, Sql("bad"), SQL_NTS), SQL_ERROR);
+    ASSERT_EQ(SQLPrepare(stmt, Sql("insert ?, ?"), SQL_NTS), SQL_SUCCESS);
+    unsigned char bytes[3] = {1, 2, 0};
+    SQLLEN first = 3, second = 0;
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 3, 0, bytes, 3, &first),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 0, 0, nullptr, 0, &second),
+              SQL_SUCCESS);
+    EXPECT_EQ(SQLBindParameter(stmt, 0, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 3, 0, bytes, 3, &first),
+              SQL_ERROR);
+    bytes[2] = 9;  // the value at execution counts, not the one at binding
+    ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+
+    auto journal = standin::ReadJournal();
+    auto binds = standin::Calls(journal, "SQLBindParameter");
+    ASSERT_GE(binds.size(), 2u);
+    EXPECT_EQ(binds[0]["number"], 1);
+    EXPECT_EQ(binds[0]["io_type"], SQL_PARAM_INPUT);
+    EXPECT_EQ(binds[0]["c_type"], SQL_C_BINARY);
+    EXPECT_EQ(binds[0]["sql_type"], SQL_LONGVARBINARY);
+    EXPECT_EQ(binds[0]["column_size"], 3);
+    EXPECT_EQ(binds[0]["buffer_length"], 3);
+    EXPECT_EQ(binds[0]["indicator"], 3);
+    EXPECT_EQ(binds[1]["value_null"], true);
+    auto prepares = standin::Calls(journal, "SQLPrepare");
+    ASSERT_EQ(prepares.size(), 2u);
+    EXPECT_EQ(prepares[1]["text_length"], SQL_NTS);
+    auto executes = standin::Calls(journal, "SQLExecute");
+    ASSERT_EQ(executes.size(), 1u);
+    EXPECT_EQ(executes[0]["text"], "insert ?, ?");
+    const Json& parameters = executes[0]["parameters"];
+    ASSERT_EQ(parameters.size(), 2u);
+    EXPECT_EQ(parameters[0]["data_hex"], "010209");
+    EXPECT_EQ(parameters[0]["indicator"], 3);
+    EXPECT_EQ(parameters[1]["data_null"], true);
+    EXPECT_EQ(parameters[1]["indicator"], 0);
+    EXPECT_EQ(parameters[1]["data_hex"], "");
+}
+
+// ---------------------------------------------------------------- cursor movement
+
+const char* const kThreeRows = R"({"statements": [
+    {"text": "three", "columns": [{"name": "id", "type": 4}], "rows": [[1], [2], [3]],
+     "fetch_calls": {"9": {"rc": 1, "diagnostics": [{"state": "01S01", "message": "row warning"}]}}},
+    {"text": "none", "columns": [{"name": "id", "type": 4}], "rows": []}]})";
+
+int32_t CurrentId(SQLHSTMT stmt) {
+    int32_t id = -1;
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &id, sizeof id, &indicator), SQL_SUCCESS);
+    return id;
+}
+
+TEST_F(StandinStatement, ScrollableCursorMovesByOdbcRules) {
+    Open(Json::parse(kThreeRows));
+    ASSERT_EQ(Exec("three"), SQL_SUCCESS);
+    struct Step {
+        SQLSMALLINT orientation;
+        SQLLEN offset;
+        SQLRETURN rc;
+        int32_t id;  // the row's id after a successful move
+    };
+    const Step steps[] = {
+        {SQL_FETCH_FIRST, 0, SQL_SUCCESS, 1},     {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 2},
+        {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 3},      {SQL_FETCH_NEXT, 0, SQL_NO_DATA, 0},
+        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 3},     {SQL_FETCH_LAST, 0, SQL_SUCCESS, 3},
+        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 2},     {SQL_FETCH_ABSOLUTE, 0, SQL_NO_DATA, 0},
+        {SQL_FETCH_NEXT, 0, SQL_SUCCESS_WITH_INFO, 1},  // the scripted ninth call
+        {SQL_FETCH_ABSOLUTE, -1, SQL_SUCCESS, 3}, {SQL_FETCH_ABSOLUTE, 4, SQL_NO_DATA, 0},
+        {SQL_FETCH_ABSOLUTE, -4, SQL_NO_DATA, 0}, {SQL_FETCH_RELATIVE, 2, SQL_SUCCESS, 2},
+        {SQL_FETCH_RELATIVE, -1, SQL_SUCCESS, 1}, {SQL_FETCH_PRIOR, 0, SQL_NO_DATA, 0},
+    };
+    int number = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE("fetch call " + std::to_string(++number));
+        ASSERT_EQ(SQLFetchScroll(stmt, step.orientation, step.offset), step.rc);
+        if (step.rc != SQL_NO_DATA) {
+            EXPECT_EQ(CurrentId(stmt), step.id);
+        }
+    }
+}
+
+TEST_F(StandinStatement, ForwardOnlyCursorRefusesAllButNext) {
+    Open(Json::parse(kThreeRows), SQL_CURSOR_FORWARD_ONLY);
+    ASSERT_EQ(Exec("three"), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetchScroll(stmt, SQL_FETCH_FIRST, 0), SQL_ERROR);
+    EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), "HY106"), nullptr);
+    ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0), SQL_SUCCESS);
+    EXPECT_EQ(CurrentId(stmt), 1);
+    ASSERT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLCloseCursor(stmt), SQL_ERROR);  // no cursor open any more
+
+    ASSERT_EQ(Exec("none"), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0), SQL_NO_DATA);
+    EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA);
+}
+
+// ---------------------------------------------------------------- column values
+
+struct Piece {
+    SQLLEN bufferLength;
+    SQLRETURN rc;
+    std::optional<SQLLEN> indicator;  // absent: left as it was
+    std::optional<std::string> bytes;  // what the buffer holds at its start
+};
+
+struct ValueCase {
+    const char* name;
+    Json cell;
+    int sqlType;
+    SQLSMALLINT cType;
+    std::vector<Piece> pieces;
+};
+
+TEST_F(StandinStatement, GetDataDeliversPiecesByOdbcRules) {
+    const std::string gbk = "字节";  // GBK bytes, not valid UTF-8
+    Json q = Json::parse(R"({"repeat": "q", "count": 300, "calls": {"2": {"rc": -1,
+        "diagnostics": [{"state": "08S01", "message": "link failure"}]}}})");
+    const std::vector<ValueCase> cases = {
+        {"254 bytes in one call", Json{{"repeat", "a"}, {"count", 254}}, SQL_VARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS, 254, std::string(254, 'a')}, {255, SQL_NO_DATA, std::nullopt, std::nullopt}}},
+        {"255 bytes in two", Json{{"repeat", "a"}, {"count", 255}}, SQL_VARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS_WITH_INFO, 255, std::string(254, 'a') + '\0'}, {255, SQL_SUCCESS, 1, std::string("a\0", 2)}}},
+        {"300 bytes", Json{{"repeat", "a"}, {"count", 300}}, SQL_VARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS_WITH_INFO, 300, std::nullopt}, {300, SQL_SUCCESS, 46, std::string(46, 'a') + '\0'}}},
+        {"20000 bytes", Json{{"repeat", "x"}, {"count", 20000}}, SQL_LONGVARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS_WITH_INFO, 20000, std::nullopt}, {20000, SQL_SUCCESS, 19746, std::string(19746, 'x')}}},
+        {"binary 10241 bytes", Json{{"repeat", {{"hex", "ff"}}}, {"count", 10241}}, SQL_VARBINARY, SQL_C_BINARY,
+         {{10240, SQL_SUCCESS_WITH_INFO, 10241, std::string(10240, '\xff')}, {10241, SQL_SUCCESS, 1, "\xff"}}},
+        {"zero byte inside text", Json{{"hex", "610062"}}, SQL_VARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS, 3, std::string("a\0b\0", 4)}}},
+        {"empty text", "", SQL_VARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS, 0, std::string("\0", 1)}, {255, SQL_NO_DATA, std::nullopt, std::nullopt}}},
+        {"null", nullptr, SQL_VARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS, SQL_NULL_DATA, std::nullopt}, {255, SQL_NO_DATA, std::nullopt, std::nullopt}}},
+        {"no total", Json{{"repeat", "z"}, {"count", 300}, {"no_total", true}}, SQL_VARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS_WITH_INFO, SQL_NO_TOTAL, std::nullopt}, {300, SQL_SUCCESS, 46, std::nullopt}}},
+        {"scripted failure of the second piece", q, SQL_VARCHAR, SQL_C_CHAR,
+         {{255, SQL_SUCCESS_WITH_INFO, 300, std::nullopt}, {300, SQL_ERROR, std::nullopt, std::nullopt},
+          {300, SQL_SUCCESS, 46, std::string(46, 'q')}}},
+        {"binary column as text", Json{{"hex", "00ff"}}, SQL_VARBINARY, SQL_C_CHAR,
+         {{255, SQL_SUCCESS, 4, "00FF"}}},
+        {"GBK text", standin::Bytes(gbk), SQL_VARCHAR, SQL_C_CHAR, {{255, SQL_SUCCESS, 4, gbk}}},
+    };
+    Json statements = Json::array();
+    for (size_t i = 0; i < cases.size(); ++i)
+        statements.push_back({{"text", "case " + std::to_string(i)},
+                              {"columns", {{{"name", "v"}, {"type", cases[i].sqlType}}}},
+                              {"rows", {{cases[i].cell}}}});
+    Open(Json{{"statements", statements}});
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const ValueCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Exec("case " + std::to_string(i)), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0), SQL_SUCCESS);
+        for (const Piece& piece : c.pieces) {
+            std::vector<char> buffer(static_cast<size_t>(piece.bufferLength) + 1, '#');
+            SQLLEN indicator = piece.bufferLength;
+            ASSERT_EQ(SQLGetData(stmt, 1, c.cType, buffer.data(), piece.bufferLength, &indicator), piece.rc);
+            EXPECT_EQ(indicator, piece.indicator.value_or(piece.bufferLength));
+            if (piece.bytes) {
+                EXPECT_EQ(std::string(buffer.data(), piece.bytes->size()), *piece.bytes);
+            }
+        }
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    }
+}
+
+TEST_F(StandinStatement, GetDataConvertsNumbersAndRefusesWhatDoesNotFit) {
+    struct Case {
+        const char* name;
+        Json cell;
+        SQLSMALLINT cType;
+        SQLRETURN rc;
+        double value;       // what the target holds afterwards (7 when untouched)
+        const char* state;  // a record the call leaves, or null
+    };
+    const Case cases[] = {
+        {"integer", 42, SQL_C_LONG, SQL_SUCCESS, 42, nullptr},
+        {"integer past 32 bits", 3000000000LL, SQL_C_LONG, SQL_ERROR, 7, "22003"},
+        {"numeric text", "12", SQL_C_LONG, SQL_SUCCESS, 12, nullptr},
+        {"fraction", 2.5, SQL_C_LONG, SQL_SUCCESS_WITH_INFO, 2, "01S07"},
+        {"no number", "abc", SQL_C_LONG, SQL_ERROR, 7, "22018"},
+        {"null", nullptr, SQL_C_LONG, SQL_SUCCESS, 7, nullptr},
+        {"float", 1.5, SQL_C_FLOAT, SQL_SUCCESS, 1.5, nullptr},
+        {"float out of range", 1e300, SQL_C_FLOAT, SQL_ERROR, 7, "22003"},
+        {"double", 1e300, SQL_C_DOUBLE, SQL_SUCCESS, 1e300, nullptr},
+    };
+    Json statements = Json::array();
+    int i = 0;
+    for (const auto& c : cases)
+        statements.push_back({{"text", "case " + std::to_string(i++)}, {"columns", {"v"}}, {"rows", {{c.cell}}}});
+    Open(Json{{"statements", statements}});
+
+    i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Exec("case " + std::to_string(i++)), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0), SQL_SUCCESS);
+        int32_t asLong = 7;
+        float asFloat = 7;
+        double asDouble = 7;
+        void* target = c.cType == SQL_C_LONG ? static_cast<void*>(&asLong)
+                       : c.cType == SQL_C_FLOAT ? static_cast<void*>(&asFloat)
+                                                : static_cast<void*>(&asDouble);
+        SQLLEN indicator = 0;
+        EXPECT_EQ(SQLGetData(stmt, 1, c.cType, target, c.cType == SQL_C_DOUBLE ? 8 : 4, &indicator), c.rc);
+        double value = c.cType == SQL_C_LONG ? asLong : c.cType == SQL_C_FLOAT ? asFloat : asDouble;
+        EXPECT_EQ(value, c.value);
+        if (c.state) {
+            EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), c.state), nullptr);
+        }
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    }
+}
+
+// ---------------------------------------------------------------- journal
+
+TEST(StandinJournal, ConcurrentConnectionsLeaveWholeRecords) {
+    standin::ClearJournal();
+    standin::WriteScenario(Json::parse(R"({"statements": [{"text": "q", "columns": ["a"], "rows": [["x"]]}]})"));
+    const int threads = 8, rounds = 20;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            SQLHENV env;
+            SQLHDBC dbc;
+            SQLHSTMT stmt;
+            SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+            SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+            SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+            SQLDriverConnect(dbc, nullptr, Sql(kLogin), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+            SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+            for (int r = 0; r < rounds; ++r) {
+                SQLExecDirect(stmt, Sql("q"), SQL_NTS);
+                SQLFetch(stmt);
+                SQLFreeStmt(stmt, SQL_CLOSE);
+            }
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+        });
+    }
+    for (auto& worker : workers) worker.join();
+
+    auto journal = standin::ReadJournal();  // throws on a broken line
+    auto execs = standin::Calls(journal, "SQLExecDirect");
+    EXPECT_EQ(execs.size(), static_cast<size_t>(threads * rounds));
+    std::set<std::string> handles;
+    for (const auto& exec : execs) {
+        EXPECT_EQ(exec["rc"], SQL_SUCCESS);
+        handles.insert(exec["handle"].get<std::string>());
+    }
+    EXPECT_EQ(handles.size(), static_cast<size_t>(threads));
+    int64_t last = 0;
+    for (const auto& record : journal) {
+        EXPECT_GT(record["seq"].get<int64_t>(), last);
+        last = record["seq"].get<int64_t>();
+    }
+}
+
+}  // namespace

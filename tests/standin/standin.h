@@ -1,0 +1,290 @@
+// The SQL Server stand-in: a native ODBC driver for unixODBC that answers
+// from a scenario file (STANDIN_SCENARIO) and records every call it receives
+// in a journal (STANDIN_JOURNAL). Test equipment only.
+#pragma once
+
+// Only the ODBC entry points leave the library; everything else is hidden so
+// that our copies of inline library code never interpose on the host's.
+#pragma GCC visibility push(default)
+#include <sql.h>
+#include <sqlext.h>
+#pragma GCC visibility pop
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+using Json = nlohmann::json;
+
+// ---------------------------------------------------------------- values
+
+// A byte string as JSON: a plain string when the bytes are valid UTF-8,
+// otherwise {"hex": "..."}.
+Json BytesJson(const std::string& bytes);
+bool IsValidUtf8(const std::string& bytes);
+std::string Hex(const void* data, size_t size);
+
+// ---------------------------------------------------------------- scenario
+
+struct Diag {
+    std::string state;
+    SQLINTEGER native = 0;
+    std::string message;
+};
+
+// What a scripted call answers: its return code (absent: the natural one),
+// the records it posts, and how long it waits first.
+struct Answer {
+    std::optional<SQLRETURN> rc;
+    std::vector<Diag> diagnostics;
+    int64_t delayMs = 0;
+    bool hang = false;
+};
+
+struct Login {
+    std::string uid;
+    std::string pwd;
+};
+
+// A database the server knows. Later stages give it more than a name.
+struct Database {
+    std::string name;
+};
+
+struct Column {
+    std::string name;
+    SQLSMALLINT type = SQL_VARCHAR;
+    SQLULEN size = 255;
+    SQLSMALLINT digits = 0;
+    SQLSMALLINT nullable = SQL_NULLABLE;
+    bool noTotal = false;
+    std::optional<Answer> describe;
+};
+
+struct Cell {
+    enum class Kind { Null, Int, Float, Bytes };
+    Kind kind = Kind::Null;
+    int64_t i = 0;
+    double d = 0;
+    std::string bytes;
+    std::optional<bool> noTotal;
+    std::map<int, Answer> calls;  // by the 1-based number of the SQLGetData call
+};
+
+struct ResultSet {
+    std::vector<Column> columns;
+    std::vector<std::vector<Cell>> rows;
+};
+
+// Which request texts an entry answers: exactly one text, or any text that
+// holds a given part; the fallback entry has no matcher.
+struct Matcher {
+    std::string text;
+    bool contains = false;
+    bool Matches(const std::string& request) const;
+};
+
+struct StatementScript {
+    std::optional<Matcher> match;
+    Answer execute;
+    Answer prepare;
+    SQLLEN rowCount = -1;
+    std::shared_ptr<const ResultSet> result;  // null: the statement makes no result set
+    std::map<int, Answer> fetchCalls;         // by the 1-based number of the fetch call
+};
+
+struct BrowseScript {
+    std::optional<Matcher> match;
+    Answer answer;                  // rc defaults to SQL_NEED_DATA for entries
+    std::optional<std::string> out; // the browse answer text written back
+};
+
+struct AttributeScript {
+    Answer set;
+    std::optional<int64_t> setValue;  // stored instead of the value the caller gave
+    Answer get;
+    std::optional<Json> initial;      // integer or byte string
+};
+
+struct Scenario {
+    std::optional<std::vector<Login>> logins;     // absent: every login is accepted
+    bool trusted = true;
+    std::optional<std::vector<Database>> databases;  // absent: every name is known
+
+    Answer connect;
+    std::optional<std::string> connectOutText;
+    Answer disconnect;
+    std::map<SQLINTEGER, AttributeScript> connectionAttributes;
+    std::map<SQLINTEGER, AttributeScript> statementAttributes;
+    Answer commit;
+    Answer rollback;
+
+    std::vector<StatementScript> statements;
+    StatementScript statementFallback;
+    std::vector<BrowseScript> browse;
+    BrowseScript browseFallback;
+
+    const StatementScript& FindStatement(const std::string& text) const;
+    const BrowseScript& FindBrowse(const std::string& request) const;
+    const Database* FindDatabase(const std::string& name) const;
+};
+
+// Reads the file named by STANDIN_SCENARIO. A missing variable or file gives
+// the default scenario; a file that does not parse gives null and the reason.
+std::shared_ptr<const Scenario> LoadScenario(std::string& error);
+std::shared_ptr<const Scenario> DefaultScenario();
+// Parses a scenario; throws std::runtime_error naming the offending key.
+std::shared_ptr<const Scenario> ParseScenario(const Json& json);
+
+// ---------------------------------------------------------------- journal
+
+// Appends one record (a line of JSON) to the journal; adds seq, pid, tid and
+// time_ms. Safe from any thread and process.
+void WriteJournal(Json& record);
+
+// ---------------------------------------------------------------- connection text
+
+// ODBC connection-string syntax; keywords are upper-cased, the first
+// occurrence of a keyword wins.
+std::map<std::string, std::string> ParseConnectionText(const std::string& text);
+std::string Upper(std::string text);
+
+// ---------------------------------------------------------------- handles
+
+enum : uint32_t {
+    kEnvMagic = 0x53454e56,
+    kDbcMagic = 0x53444243,
+    kStmtMagic = 0x53535444,
+    kDescMagic = 0x53445343,
+};
+
+struct Handle {
+    explicit Handle(uint32_t magic, std::string id) : magic(magic), id(std::move(id)) {}
+    virtual ~Handle();
+    uint32_t magic;
+    std::string id;
+    std::vector<Diag> diags;
+    SQLRETURN lastRc = SQL_SUCCESS;
+};
+
+struct Env : Handle {
+    using Handle::Handle;
+    SQLINTEGER odbcVersion = SQL_OV_ODBC3;
+    std::map<SQLINTEGER, intptr_t> attrs;
+};
+
+struct Stmt;
+
+struct AttrValue {
+    bool isText = false;
+    int64_t number = 0;
+    std::string text;
+};
+
+struct Dbc : Handle {
+    using Handle::Handle;
+    enum class State { Allocated, Browsing, Connected };
+    Env* env = nullptr;
+    std::shared_ptr<const Scenario> scenario;
+    State state = State::Allocated;
+    std::map<SQLINTEGER, AttrValue> attrs;
+    std::string server;
+    std::string database;
+    std::string user;
+    // Statements may be allocated and freed from several threads at once.
+    std::mutex stmtsMutex;
+    std::vector<Stmt*> stmts;
+    void Add(Stmt* stmt);
+    void Remove(Stmt* stmt);
+    void DeleteStatements();
+};
+
+struct Desc : Handle {
+    using Handle::Handle;
+    Stmt* stmt = nullptr;
+};
+
+struct Param {
+    SQLSMALLINT ioType = 0;
+    SQLSMALLINT cType = 0;
+    SQLSMALLINT sqlType = 0;
+    SQLULEN columnSize = 0;
+    SQLSMALLINT digits = 0;
+    SQLPOINTER value = nullptr;
+    SQLLEN bufferLength = 0;
+    SQLLEN* indicator = nullptr;
+};
+
+struct ColumnRead {
+    size_t offset = 0;  // bytes already delivered
+    bool done = false;  // the whole value has been delivered
+    int calls = 0;      // SQLGetData calls on this value since the fetch
+};
+
+struct Stmt : Handle {
+    Stmt(std::string id, Dbc* dbc);
+    ~Stmt() override;
+    Dbc* dbc;
+    std::shared_ptr<const Scenario> scenario;  // keeps script and result alive
+    std::map<SQLINTEGER, int64_t> attrs;
+    std::optional<std::string> preparedText;
+    const StatementScript* script = nullptr;   // of the statement prepared or run last
+    bool executed = false;
+    std::shared_ptr<const ResultSet> result;   // open cursor, or null
+    SQLLEN rowCount = -1;
+    long position = 0;                         // 0 before the first row, n+1 after the last
+    int fetchCalls = 0;
+    std::map<int, ColumnRead> reads;
+    std::map<int, Param> params;
+    std::unique_ptr<Desc> descs[4];
+};
+
+Env* AsEnv(SQLHANDLE handle);
+Dbc* AsDbc(SQLHANDLE handle);
+Stmt* AsStmt(SQLHANDLE handle);
+Handle* AsHandle(SQLSMALLINT type, SQLHANDLE handle);
+std::string NextId(const char* prefix);
+
+// ---------------------------------------------------------------- calls
+
+// One received call: collects its arguments and results and writes them to
+// the journal when it returns.
+class Call {
+public:
+    // A diagnostic call neither clears the handle's records nor becomes the
+    // call whose return code SQL_DIAG_RETURNCODE reports.
+    Call(const char* function, Handle* handle, bool diagnosticCall = false);
+    Json& operator[](const char* key) { return record_[key]; }
+    Json& out() { return record_["out"]; }
+    void Post(const Diag& diag);
+    void Post(const std::string& state, SQLINTEGER native, const std::string& message);
+    void PostAll(const std::vector<Diag>& diags);
+    // Waits as the answer asks, recording the wait first.
+    void Wait(const Answer& answer);
+    SQLRETURN Return(SQLRETURN rc);
+    Handle* handle() const { return handle_; }
+    // The handle is about to be freed; the record still names it.
+    void Detach() { handle_ = nullptr; }
+
+private:
+    Json record_;
+    Handle* handle_;
+    bool diagnosticCall_;
+    std::vector<Diag> posted_;
+};
+
+// Copies text into an ODBC character buffer: at most bufferLength-1 bytes and
+// a zero byte; returns true when all of it fitted.
+bool PutText(const std::string& text, SQLCHAR* buffer, SQLLEN bufferLength);
+// Reads a text argument given with its length (SQL_NTS: up to the zero byte).
+std::optional<std::string> GetText(const SQLCHAR* text, SQLLEN length);
+
+}  // namespace standin

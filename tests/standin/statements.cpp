@@ -1,0 +1,449 @@
+// Statement attributes, preparing, executing, parameters and column
+// descriptions.
+#include "standin.h"
+
+#include <cstring>
+
+using namespace standin;
+
+namespace standin {
+
+namespace {
+
+bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Attributes that 64-bit ODBC passes as SQLUINTEGER; the others are SQLULEN
+// or pointers.
+bool IsNarrowAttribute(SQLINTEGER attribute) {
+    return attribute == SQL_ATTR_CURSOR_SCROLLABLE || attribute == SQL_ATTR_CURSOR_SENSITIVITY ||
+           attribute == SQL_ATTR_ENABLE_AUTO_IPD || attribute == SQL_ATTR_METADATA_ID;
+}
+
+Json MatchedJson(const Scenario& scenario, const StatementScript& script) {
+    if (&script == &scenario.statementFallback) return nullptr;
+    return static_cast<int64_t>(&script - scenario.statements.data());
+}
+
+size_t FixedSize(SQLSMALLINT cType) {
+    switch (cType) {
+    case SQL_C_LONG: case SQL_C_SLONG: case SQL_C_ULONG: case SQL_C_FLOAT: return 4;
+    case SQL_C_SHORT: case SQL_C_SSHORT: case SQL_C_USHORT: return 2;
+    case SQL_C_DOUBLE: case SQL_C_SBIGINT: case SQL_C_UBIGINT: return 8;
+    case SQL_C_TINYINT: case SQL_C_STINYINT: case SQL_C_UTINYINT: case SQL_C_BIT: return 1;
+    default: return 0;
+    }
+}
+
+// What a bound parameter holds at execution: its bytes and indicator.
+Json ParameterJson(SQLUSMALLINT number, const Param& p) {
+    Json j;
+    j["number"] = number;
+    j["c_type"] = p.cType;
+    j["sql_type"] = p.sqlType;
+    j["data_null"] = p.value == nullptr;
+    j["indicator"] = p.indicator ? Json(static_cast<int64_t>(*p.indicator)) : Json(nullptr);
+    SQLLEN length;
+    if (p.indicator && *p.indicator == SQL_NULL_DATA) {
+        j["is_null"] = true;
+        return j;
+    }
+    if (p.indicator && (*p.indicator == SQL_DATA_AT_EXEC || *p.indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET)) {
+        j["data_at_exec"] = true;
+        return j;
+    }
+    if (size_t fixed = FixedSize(p.cType)) {
+        length = static_cast<SQLLEN>(fixed);
+    } else if (p.indicator && *p.indicator >= 0) {
+        length = *p.indicator;
+    } else if ((p.indicator == nullptr || *p.indicator == SQL_NTS) && p.cType == SQL_C_CHAR && p.value) {
+        length = static_cast<SQLLEN>(std::strlen(static_cast<const char*>(p.value)));
+    } else {
+        length = p.bufferLength;
+    }
+    if (p.value && length > 0) j["data_hex"] = Hex(p.value, static_cast<size_t>(length));
+    else j["data_hex"] = "";
+    return j;
+}
+
+void CloseCursor(Stmt& stmt) {
+    stmt.result.reset();
+    stmt.position = 0;
+    stmt.reads.clear();
+}
+
+SQLRETURN Run(Stmt& stmt, Call& call, const StatementScript& script) {
+    if (stmt.result) {
+        call.Post("24000", 0, "[standin]Invalid cursor state");
+        return call.Return(SQL_ERROR);
+    }
+    call["matched"] = MatchedJson(*stmt.scenario, script);
+    Json parameters = Json::array();
+    for (const auto& [number, param] : stmt.params)
+        parameters.push_back(ParameterJson(static_cast<SQLUSMALLINT>(number), param));
+    call["parameters"] = std::move(parameters);
+    call["cursor_type"] = stmt.attrs[SQL_ATTR_CURSOR_TYPE];
+
+    call.Wait(script.execute);
+    SQLRETURN rc = script.execute.rc.value_or(SQL_SUCCESS);
+    call.PostAll(script.execute.diagnostics);
+    stmt.script = &script;
+    stmt.fetchCalls = 0;
+    if (Succeeded(rc)) {
+        stmt.executed = true;
+        stmt.rowCount = script.rowCount;
+        stmt.result = script.result;
+        stmt.position = 0;
+        stmt.reads.clear();
+    } else if (rc == SQL_NO_DATA) {
+        stmt.executed = true;
+        stmt.rowCount = script.rowCount == -1 ? 0 : script.rowCount;
+    } else {
+        stmt.executed = false;
+        stmt.rowCount = -1;
+    }
+    call.out()["row_count"] = static_cast<int64_t>(stmt.rowCount);
+    call.out()["result_set"] = stmt.result != nullptr;
+    return call.Return(rc);
+}
+
+// The result set the statement describes: its open cursor's, or that of
+// the statement it has prepared, run or not.
+const ResultSet* Described(const Stmt& stmt) {
+    if (stmt.result) return stmt.result.get();
+    if (stmt.preparedText && stmt.script) return stmt.script->result.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void InitStatementAttributes(Stmt& stmt) {
+    const std::pair<SQLINTEGER, int64_t> defaults[] = {
+        {SQL_ATTR_QUERY_TIMEOUT, 0},     {SQL_ATTR_MAX_ROWS, 0},
+        {SQL_ATTR_NOSCAN, SQL_NOSCAN_OFF}, {SQL_ATTR_MAX_LENGTH, 0},
+        {SQL_ATTR_ASYNC_ENABLE, 0},      {SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN},
+        {SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY}, {SQL_ATTR_CONCURRENCY, SQL_CONCUR_READ_ONLY},
+        {SQL_ATTR_KEYSET_SIZE, 0},       {SQL_ROWSET_SIZE, 1},
+        {SQL_ATTR_SIMULATE_CURSOR, 0},   {SQL_ATTR_RETRIEVE_DATA, SQL_RD_ON},
+        {SQL_ATTR_USE_BOOKMARKS, SQL_UB_OFF}, {SQL_ATTR_ENABLE_AUTO_IPD, SQL_FALSE},
+        {SQL_ATTR_ROW_ARRAY_SIZE, 1},    {SQL_ATTR_CURSOR_SCROLLABLE, SQL_NONSCROLLABLE},
+        {SQL_ATTR_CURSOR_SENSITIVITY, SQL_UNSPECIFIED}, {SQL_ATTR_METADATA_ID, SQL_FALSE},
+        {SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN}, {SQL_ATTR_PARAMSET_SIZE, 1},
+        {SQL_ATTR_FETCH_BOOKMARK_PTR, 0}, {SQL_ATTR_PARAM_BIND_OFFSET_PTR, 0},
+        {SQL_ATTR_PARAM_OPERATION_PTR, 0}, {SQL_ATTR_PARAM_STATUS_PTR, 0},
+        {SQL_ATTR_PARAMS_PROCESSED_PTR, 0}, {SQL_ATTR_ROW_BIND_OFFSET_PTR, 0},
+        {SQL_ATTR_ROW_OPERATION_PTR, 0}, {SQL_ATTR_ROW_STATUS_PTR, 0},
+        {SQL_ATTR_ROWS_FETCHED_PTR, 0},
+    };
+    for (const auto& [attribute, value] : defaults) stmt.attrs[attribute] = value;
+    for (const auto& [attribute, script] : stmt.scenario->statementAttributes)
+        if (script.initial && script.initial->is_number_integer())
+            stmt.attrs[attribute] = script.initial->get<int64_t>();
+}
+
+}  // namespace standin
+
+extern "C" {
+
+SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value,
+                                 SQLINTEGER StringLength) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLSetStmtAttr", stmt);
+    auto value = static_cast<int64_t>(reinterpret_cast<intptr_t>(Value));
+    call["attribute"] = Attribute;
+    call["value"] = value;
+    call["string_length"] = StringLength;
+    if (Attribute == SQL_ATTR_ROW_NUMBER || Attribute == SQL_ATTR_IMP_ROW_DESC ||
+        Attribute == SQL_ATTR_IMP_PARAM_DESC) {
+        call.Post("HY024", 0, "[standin]Invalid attribute value");
+        return call.Return(SQL_ERROR);
+    }
+    SQLRETURN rc = SQL_SUCCESS;
+    auto it = stmt->scenario->statementAttributes.find(Attribute);
+    if (it != stmt->scenario->statementAttributes.end()) {
+        call.Wait(it->second.set);
+        rc = it->second.set.rc.value_or(SQL_SUCCESS);
+        call.PostAll(it->second.set.diagnostics);
+        if (it->second.setValue) value = *it->second.setValue;
+    }
+    if (!Succeeded(rc)) return call.Return(rc);
+    if (Attribute == SQL_ATTR_CURSOR_TYPE && (value < 0 || value > static_cast<int64_t>(SQL_CURSOR_STATIC))) {
+        call.Post("HY024", 0, "[standin]Invalid attribute value");
+        return call.Return(SQL_ERROR);
+    }
+    // One row per fetch is all this driver does.
+    if ((Attribute == SQL_ATTR_ROW_ARRAY_SIZE || Attribute == SQL_ROWSET_SIZE) && value != 1) {
+        value = 1;
+        call.Post("01S02", 0, "[standin]Option value changed");
+        if (rc == SQL_SUCCESS) rc = SQL_SUCCESS_WITH_INFO;
+    }
+    stmt->attrs[Attribute] = value;
+    if (Attribute == SQL_ATTR_CURSOR_TYPE)
+        stmt->attrs[SQL_ATTR_CURSOR_SCROLLABLE] = value == SQL_CURSOR_FORWARD_ONLY ? SQL_NONSCROLLABLE : SQL_SCROLLABLE;
+    call.out()["stored"] = value;
+    return call.Return(rc);
+}
+
+SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value,
+                                 SQLINTEGER BufferLength, SQLINTEGER* StringLength) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLGetStmtAttr", stmt);
+    call["attribute"] = Attribute;
+    call["buffer_length"] = BufferLength;
+    SQLRETURN rc = SQL_SUCCESS;
+    auto script = stmt->scenario->statementAttributes.find(Attribute);
+    if (script != stmt->scenario->statementAttributes.end()) {
+        call.Wait(script->second.get);
+        rc = script->second.get.rc.value_or(SQL_SUCCESS);
+        call.PostAll(script->second.get.diagnostics);
+        if (!Succeeded(rc)) return call.Return(rc);
+    }
+    if (Attribute >= SQL_ATTR_APP_ROW_DESC && Attribute <= SQL_ATTR_IMP_PARAM_DESC) {
+        Desc* desc = stmt->descs[Attribute - SQL_ATTR_APP_ROW_DESC].get();
+        SQLHDESC handle = desc;
+        if (Value) std::memcpy(Value, &handle, sizeof handle);
+        if (StringLength) *StringLength = sizeof handle;
+        call.out()["value"] = desc->id;
+        return call.Return(rc);
+    }
+    int64_t value;
+    if (Attribute == SQL_ATTR_ROW_NUMBER) {
+        long rows = stmt->result ? static_cast<long>(stmt->result->rows.size()) : 0;
+        value = stmt->position >= 1 && stmt->position <= rows ? stmt->position : 0;
+    } else if (stmt->attrs.count(Attribute)) {
+        value = stmt->attrs[Attribute];
+    } else {
+        call.Post("HY092", 0, "[standin]Invalid attribute/option identifier");
+        return call.Return(SQL_ERROR);
+    }
+    if (IsNarrowAttribute(Attribute)) {
+        auto narrow = static_cast<SQLUINTEGER>(value);
+        if (Value) std::memcpy(Value, &narrow, sizeof narrow);
+        if (StringLength) *StringLength = sizeof narrow;
+    } else {
+        auto wide = static_cast<SQLULEN>(value);
+        if (Value) std::memcpy(Value, &wide, sizeof wide);
+        if (StringLength) *StringLength = sizeof wide;
+    }
+    call.out()["value"] = value;
+    return call.Return(rc);
+}
+
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLExecDirect", stmt);
+    std::optional<std::string> text = GetText(StatementText, TextLength);
+    call["text"] = text ? BytesJson(*text) : Json(nullptr);
+    call["text_length"] = TextLength;
+    if (!text) {
+        call.Post("HY009", 0, "[standin]Invalid use of null pointer");
+        return call.Return(SQL_ERROR);
+    }
+    if (!stmt->result) stmt->preparedText.reset();
+    return Run(*stmt, call, stmt->scenario->FindStatement(*text));
+}
+
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLPrepare", stmt);
+    std::optional<std::string> text = GetText(StatementText, TextLength);
+    call["text"] = text ? BytesJson(*text) : Json(nullptr);
+    call["text_length"] = TextLength;
+    if (!text) {
+        call.Post("HY009", 0, "[standin]Invalid use of null pointer");
+        return call.Return(SQL_ERROR);
+    }
+    if (stmt->result) {
+        call.Post("24000", 0, "[standin]Invalid cursor state");
+        return call.Return(SQL_ERROR);
+    }
+    const StatementScript& script = stmt->scenario->FindStatement(*text);
+    call["matched"] = MatchedJson(*stmt->scenario, script);
+    call.Wait(script.prepare);
+    SQLRETURN rc = script.prepare.rc.value_or(SQL_SUCCESS);
+    call.PostAll(script.prepare.diagnostics);
+    stmt->executed = false;
+    stmt->rowCount = -1;
+    if (Succeeded(rc)) {
+        stmt->preparedText = *text;
+        stmt->script = &script;
+    } else {
+        stmt->preparedText.reset();
+        stmt->script = nullptr;
+    }
+    return call.Return(rc);
+}
+
+SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLExecute", stmt);
+    if (!stmt->preparedText || !stmt->script) {
+        call.Post("HY010", 0, "[standin]Function sequence error");
+        return call.Return(SQL_ERROR);
+    }
+    call["text"] = BytesJson(*stmt->preparedText);
+    return Run(*stmt, call, *stmt->script);
+}
+
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber,
+                                   SQLSMALLINT InputOutputType, SQLSMALLINT ValueType,
+                                   SQLSMALLINT ParameterType, SQLULEN ColumnSize, SQLSMALLINT DecimalDigits,
+                                   SQLPOINTER ParameterValuePtr, SQLLEN BufferLength,
+                                   SQLLEN* StrLen_or_IndPtr) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLBindParameter", stmt);
+    call["number"] = ParameterNumber;
+    call["io_type"] = InputOutputType;
+    call["c_type"] = ValueType;
+    call["sql_type"] = ParameterType;
+    call["column_size"] = static_cast<uint64_t>(ColumnSize);
+    call["decimal_digits"] = DecimalDigits;
+    call["value_null"] = ParameterValuePtr == nullptr;
+    call["buffer_length"] = static_cast<int64_t>(BufferLength);
+    call["indicator_null"] = StrLen_or_IndPtr == nullptr;
+    call["indicator"] = StrLen_or_IndPtr ? Json(static_cast<int64_t>(*StrLen_or_IndPtr)) : Json(nullptr);
+    if (ParameterNumber < 1) {
+        call.Post("07009", 0, "[standin]Invalid descriptor index");
+        return call.Return(SQL_ERROR);
+    }
+    stmt->params[ParameterNumber] = Param{InputOutputType, ValueType, ParameterType, ColumnSize,
+                                          DecimalDigits, ParameterValuePtr, BufferLength, StrLen_or_IndPtr};
+    return call.Return(SQL_SUCCESS);
+}
+
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLRowCount", stmt);
+    call["row_count_null"] = RowCount == nullptr;
+    if (RowCount) *RowCount = stmt->rowCount;
+    call.out()["row_count"] = static_cast<int64_t>(stmt->rowCount);
+    return call.Return(SQL_SUCCESS);
+}
+
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLNumResultCols", stmt);
+    const ResultSet* result = Described(*stmt);
+    auto count = static_cast<SQLSMALLINT>(result ? result->columns.size() : 0);
+    if (ColumnCount) *ColumnCount = count;
+    call.out()["count"] = count;
+    return call.Return(SQL_SUCCESS);
+}
+
+SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLCHAR* ColumnName,
+                                 SQLSMALLINT BufferLength, SQLSMALLINT* NameLengthPtr,
+                                 SQLSMALLINT* DataTypePtr, SQLULEN* ColumnSizePtr,
+                                 SQLSMALLINT* DecimalDigitsPtr, SQLSMALLINT* NullablePtr) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLDescribeCol", stmt);
+    call["column"] = ColumnNumber;
+    call["buffer_length"] = BufferLength;
+    call["name_null"] = ColumnName == nullptr;
+    const ResultSet* result = Described(*stmt);
+    if (result == nullptr) {
+        if (stmt->executed || stmt->preparedText)
+            call.Post("07005", 0, "[standin]Prepared statement is not a cursor");
+        else
+            call.Post("HY010", 0, "[standin]Function sequence error");
+        return call.Return(SQL_ERROR);
+    }
+    if (ColumnNumber < 1 || ColumnNumber > result->columns.size()) {
+        call.Post("07009", 0, "[standin]Invalid descriptor index");
+        return call.Return(SQL_ERROR);
+    }
+    if (BufferLength < 0) {
+        call.Post("HY090", 0, "[standin]Invalid string or buffer length");
+        return call.Return(SQL_ERROR);
+    }
+    const Column& column = result->columns[ColumnNumber - 1];
+    SQLRETURN rc = SQL_SUCCESS;
+    if (column.describe) {
+        call.Wait(*column.describe);
+        rc = column.describe->rc.value_or(SQL_SUCCESS);
+        call.PostAll(column.describe->diagnostics);
+        if (!Succeeded(rc)) return call.Return(rc);
+    }
+    bool fits = PutText(column.name, ColumnName, BufferLength);
+    if (NameLengthPtr) *NameLengthPtr = static_cast<SQLSMALLINT>(column.name.size());
+    if (DataTypePtr) *DataTypePtr = column.type;
+    if (ColumnSizePtr) *ColumnSizePtr = column.size;
+    if (DecimalDigitsPtr) *DecimalDigitsPtr = column.digits;
+    if (NullablePtr) *NullablePtr = column.nullable;
+    if (ColumnName)
+        call.out()["name"] = BytesJson(column.name.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
+    call.out()["name_length"] = column.name.size();
+    call.out()["data_type"] = column.type;
+    call.out()["column_size"] = static_cast<uint64_t>(column.size);
+    call.out()["decimal_digits"] = column.digits;
+    call.out()["nullable"] = column.nullable;
+    if (!fits) {
+        call.Post("01004", 0, "[standin]String data, right truncated");
+        if (rc == SQL_SUCCESS) rc = SQL_SUCCESS_WITH_INFO;
+    }
+    return call.Return(rc);
+}
+
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLFreeStmt", stmt);
+    call["option"] = Option;
+    switch (Option) {
+    case SQL_CLOSE:
+        CloseCursor(*stmt);
+        return call.Return(SQL_SUCCESS);
+    case SQL_DROP: {
+        stmt->dbc->Remove(stmt);
+        call.Detach();
+        delete stmt;
+        return call.Return(SQL_SUCCESS);
+    }
+    case SQL_UNBIND:
+        return call.Return(SQL_SUCCESS);
+    case SQL_RESET_PARAMS:
+        stmt->params.clear();
+        return call.Return(SQL_SUCCESS);
+    default:
+        call.Post("HY092", 0, "[standin]Invalid attribute/option identifier");
+        return call.Return(SQL_ERROR);
+    }
+}
+
+SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT StatementHandle) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLCloseCursor", stmt);
+    if (!stmt->result) {
+        call.Post("24000", 0, "[standin]Invalid cursor state");
+        return call.Return(SQL_ERROR);
+    }
+    CloseCursor(*stmt);
+    return call.Return(SQL_SUCCESS);
+}
+
+SQLRETURN SQL_API SQLMoreResults(SQLHSTMT StatementHandle) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    Call call("SQLMoreResults", stmt);
+    CloseCursor(*stmt);
+    return call.Return(SQL_NO_DATA);
+}
+
+SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {
+    Stmt* stmt = AsStmt(StatementHandle);
+    if (stmt == nullptr) return SQL_INVALID_HANDLE;
+    // May come from another thread while a call on the statement waits, so
+    // it leaves the statement's records alone.
+    Call call("SQLCancel", stmt, true);
+    return call.Return(SQL_SUCCESS);
+}
+
+}  // extern "C"
