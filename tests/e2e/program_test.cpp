@@ -88,7 +88,9 @@ protected:
     void TearDown() override
     {
         if (program_ != nullptr && program_->WaitForExit(0) == STILL_ACTIVE) {
-            PostMessageW(view_ != nullptr ? view_->Handle() : nullptr, WM_CLOSE, 0, 0);
+            if (view_ != nullptr) {
+                PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
+            }
             if (program_->WaitForExit(10000) == STILL_ACTIVE) {
                 program_->Kill();
             }
@@ -233,8 +235,10 @@ TEST_F(RunningProgram, FailureDuringTheWaitingDisplayReplacesTheWaitingTextAndTh
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
 
-    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kFailureText; }));
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
+    // The caption first, then the colour.
+    ASSERT_TRUE(WaitUntil([&] {
+        return view_->Caption(kStatusLabel) == kFailureText && view_->TextColor(kStatusLabel) == RGB(255, 0, 0);
+    }));
     EXPECT_EQ(Interval(), 150);
     const long long before = Position();
     EXPECT_TRUE(WaitUntil([&] { return Position() >= before + 2; })) << "the bar goes on advancing";

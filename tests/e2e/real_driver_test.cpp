@@ -22,8 +22,9 @@ TEST(RealDriver, FailedConnectShowsTheRedTextAndAClickRunsAWaitingDisplayThatNev
     ASSERT_NE(window, nullptr);
     MainWindowView view(window);
 
-    ASSERT_TRUE(WaitUntil([&] { return view.Caption(kStatusLabel) == kFailureText; }));
-    EXPECT_EQ(view.TextColor(kStatusLabel), RGB(255, 0, 0));
+    // The caption first, then the colour.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return view.Caption(kStatusLabel) == kFailureText && view.TextColor(kStatusLabel) == RGB(255, 0, 0); }));
     EXPECT_TRUE(view.Visible(kInitButton));
     EXPECT_FALSE(view.Visible(kProgressUnit));
     SaveScreenshot(window, TestDataPath("connect-failed.bmp"));

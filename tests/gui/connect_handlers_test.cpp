@@ -98,8 +98,7 @@ TEST_F(ConnectedWindow, FailedConnectShowsTheRedTextAndTheWaitingDisplayRunsForG
 {
     Load({{"logins", Json::array({{{"uid", "someone"}, {"pwd", "else"}}})}});
     EXPECT_EQ(connectState, 0);
-    EXPECT_EQ(Status(), kConnectFailedText);
-    EXPECT_EQ(Read(kStatusLabel, UnitProperty::TextColor), 0xFF);
+    EXPECT_TRUE(PumpUntil([] { return Status() == kConnectFailedText && Read(kStatusLabel, UnitProperty::TextColor) == 0xFF; }));
 
     Click(kInitButton);
     EXPECT_EQ(Status(), kConnectWaitingText);

@@ -235,11 +235,14 @@ TEST_F(LoadedWindow, WrappedCentredLabelCentresEachLineAndSingleLineLabelStartsL
 
 TEST_F(LoadedWindow, UnitOperationsFromAWorkerAreCarriedOutOnTheUiThreadWhileTheWorkerWaits)
 {
+    std::atomic<bool> firstDone{false};
     std::atomic<bool> done{false};
     Text caption;
     long long interval = 0;
     Text cell;
     std::thread worker([&] {
+        ReadUnitProperty(W(), "进度条1", UnitProperty::Position);
+        firstDone = true;
         WriteUnitProperty(W(), "单行标签", UnitProperty::Caption, "来自工作线程");
         caption = ReadUnitText(W(), "单行标签", UnitProperty::Caption);
         // A timer belongs to the UI thread's window: set from here it would not tick.
@@ -251,6 +254,8 @@ TEST_F(LoadedWindow, UnitOperationsFromAWorkerAreCarriedOutOnTheUiThreadWhileThe
         cell = ListViewGetItemText(W(), "列表1", item, 1);
         done = true;
     });
+    Sleep(300);
+    EXPECT_FALSE(firstDone) << "the worker waits until the UI thread has carried it out";
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(caption, "来自工作线程");
