@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/window.h"
+#include "runtime/window_basics.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ void Paint(HWND label)
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(label, &paint);
     const LabelState* state = State(label);
-    const int length = GetWindowTextLengthW(label);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(label, text.data(), length + 1);
-    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    const std::wstring text = WindowTextOf(label);
 
     if (!text.empty() && state != nullptr) {
         const LONG_PTR style = GetWindowLongPtrW(label, GWL_STYLE);
@@ -109,13 +107,4 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-bool RegisterTransparentLabelClass()
-{
-    WNDCLASSEXW labelClass = {};
-    labelClass.cbSize = sizeof(labelClass);
-    labelClass.lpfnWndProc = LabelProc;
-    labelClass.hInstance = GetModuleHandleW(nullptr);
-    labelClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    labelClass.lpszClassName = kTransparentLabelClassName;
-    return RegisterClassExW(&labelClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
+bool RegisterTransparentLabelClass() { return RegisterWindowClassOnce(kTransparentLabelClassName, LabelProc); }

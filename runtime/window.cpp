@@ -9,6 +9,7 @@
 
 #include "runtime/label.h"
 #include "runtime/program.h"
+#include "runtime/window_basics.h"
 
 namespace {
 
@@ -55,6 +56,13 @@ LoadedUnit* FindUnit(const WindowDescription& window, const Text& name)
         }
     }
     return nullptr;
+}
+
+// The window of a unit that shows a caption, or null.
+HWND CaptionWindow(const WindowDescription& window, const Text& unit)
+{
+    const LoadedUnit* target = FindUnit(window, unit);
+    return target != nullptr && target->description->kind != UnitKind::ListView ? target->handle : nullptr;
 }
 
 // Runs work on the UI thread, the caller waiting for it; after the window has
@@ -155,15 +163,6 @@ long long ReadNumber(const LoadedUnit& unit, UnitProperty property)
         break;
     }
     return 0;
-}
-
-std::wstring WindowTextOf(HWND window)
-{
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-    return text;
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -335,14 +334,8 @@ void SetUpListView(HWND list, const UnitDescription& unit)
 
 bool RegisterMainWindowClass()
 {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = MainWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.lpszClassName = kMainWindowClassName;
-    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    const HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));
+    return RegisterWindowClassOnce(kMainWindowClassName, MainWindowProc, icon);
 }
 
 }  // namespace
@@ -446,9 +439,8 @@ void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitPr
         return;
     }
     OnUiThread([&] {
-        LoadedUnit* target = FindUnit(window, unit);
-        if (target != nullptr && target->handle != nullptr && target->description->kind != UnitKind::ListView) {
-            SetWindowTextW(target->handle, GbkToWide(value).c_str());
+        if (HWND handle = CaptionWindow(window, unit)) {
+            SetWindowTextW(handle, GbkToWide(value).c_str());
         }
     });
 }
@@ -471,9 +463,8 @@ Text ReadUnitText(const WindowDescription& window, const Text& unit, UnitPropert
         return value;
     }
     OnUiThread([&] {
-        const LoadedUnit* target = FindUnit(window, unit);
-        if (target != nullptr && target->handle != nullptr && target->description->kind != UnitKind::ListView) {
-            value = WideToGbk(WindowTextOf(target->handle));
+        if (HWND handle = CaptionWindow(window, unit)) {
+            value = WideToGbk(WindowTextOf(handle));
         }
     });
     return value;

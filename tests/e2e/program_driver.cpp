@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "runtime/window.h"
+#include "runtime/window_basics.h"
 
 namespace {
 
@@ -161,14 +162,7 @@ void ProgramUnderTest::Kill()
     }
 }
 
-std::wstring WindowText(HWND window)
-{
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-    return text;
-}
+std::wstring WindowText(HWND window) { return WindowTextOf(window); }
 
 std::wstring ClassName(HWND window)
 {

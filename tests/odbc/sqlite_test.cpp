@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "odbc/odbc_database.h"
+#include "tests/support/stack_junk.h"
 
 namespace {
 
@@ -102,17 +103,6 @@ TEST_F(SqliteTest, LongTextIsReadWhole)
     ASSERT_TRUE(db.FetchNext(statement));
     EXPECT_EQ(db.GetTextByName(statement, "s"), text);
     db.CloseQuery(statement);
-}
-
-// Leaves junk where the frames of earlier calls were, so that a length
-// indicator left on BindParameter's stack would be overwritten.
-[[gnu::noinline]] int ScribbleOnStack()
-{
-    volatile unsigned char junk[8192];
-    for (auto& b : junk) {
-        b = 0x7F;
-    }
-    return junk[100];
 }
 
 TEST_F(SqliteTest, StepByStepBindingLastsUntilExecution)

@@ -1,20 +1,12 @@
 // Statement execution against the stand-in, with its journal as witness.
 #include "tests/odbc/statement_fixture.h"
+#include "tests/support/stack_junk.h"
 
 #include <optional>
 
 namespace {
 
-std::string Hex(const ByteArray& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
+std::string Hex(const ByteArray& bytes) { return standin::Hex(bytes.data(), bytes.size()); }
 
 const Json kInfo = Json::parse(R"([{"state": "01000", "native": 5701, "message": "context changed"}])");
 
@@ -235,16 +227,6 @@ TEST_F(Statements, FailedPreparationAndExecutionWithParameters)
     EXPECT_EQ(Calls("SQLExecute").at(0)["parameters"].size(), 1u);
     EXPECT_EQ(rows, -1);
     EXPECT_EQ(FreedCount(LastStatementId()), 1);
-}
-
-// Leaves junk where the frames of earlier calls were.
-[[gnu::noinline]] int ScribbleOnStack()
-{
-    volatile unsigned char junk[8192];
-    for (auto& b : junk) {
-        b = 0x7F;
-    }
-    return junk[100];
 }
 
 TEST_F(Statements, StepByStepBindingsLastUntilExecution)

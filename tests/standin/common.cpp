@@ -1,4 +1,4 @@
-// Values, the journal, connection texts, handles and the call record.
+// The journal, connection texts, handles and the call record.
 #include "standin.h"
 
 #include <fcntl.h>
@@ -14,61 +14,6 @@
 #include <thread>
 
 namespace standin {
-
-// ---------------------------------------------------------------- values
-
-bool IsValidUtf8(const std::string& bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t n = bytes.size(), i = 0;
-    while (i < n) {
-        unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        uint32_t code;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-std::string Hex(const void* data, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::string hex;
-    hex.reserve(size * 2);
-    for (size_t i = 0; i < size; ++i) {
-        hex += digits[p[i] >> 4];
-        hex += digits[p[i] & 15];
-    }
-    return hex;
-}
-
-Json BytesJson(const std::string& bytes) {
-    if (IsValidUtf8(bytes)) return bytes;
-    return Json{{"hex", Hex(bytes.data(), bytes.size())}};
-}
 
 // ---------------------------------------------------------------- journal
 
@@ -248,12 +193,25 @@ void Call::Wait(const Answer& answer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
 }
 
+SQLRETURN Call::Play(const Answer& answer) {
+    Wait(answer);
+    PostAll(answer.diagnostics);
+    return answer.rc.value_or(SQL_SUCCESS);
+}
+
+std::optional<std::string> Call::TextArgument(const SQLCHAR* text, SQLLEN length) {
+    std::optional<std::string> value = GetText(text, length);
+    record_["text"] = value ? Bytes(*value) : Json(nullptr);
+    record_["text_length"] = length;
+    return value;
+}
+
 SQLRETURN Call::Return(SQLRETURN rc) {
     record_["rc"] = rc;
     if (!posted_.empty()) {
         Json list = Json::array();
         for (const auto& diag : posted_)
-            list.push_back({{"state", diag.state}, {"native", diag.native}, {"message", BytesJson(diag.message)}});
+            list.push_back({{"state", diag.state}, {"native", diag.native}, {"message", Bytes(diag.message)}});
         record_["posted"] = std::move(list);
     }
     if (handle_ && !diagnosticCall_) handle_->lastRc = rc;

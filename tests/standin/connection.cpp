@@ -98,7 +98,7 @@ void Connected(Dbc& dbc, const std::map<std::string, std::string>& attributes, c
 }
 
 Json AttrJson(const AttrValue& value) {
-    return value.isText ? BytesJson(value.text) : Json(value.number);
+    return value.isText ? Bytes(value.text) : Json(value.number);
 }
 
 }  // namespace
@@ -139,10 +139,8 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND WindowHandl
     Dbc* dbc = AsDbc(ConnectionHandle);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLDriverConnect", dbc);
-    std::optional<std::string> text = GetText(InConnectionString, StringLength1);
+    std::optional<std::string> text = call.TextArgument(InConnectionString, StringLength1);
     call["window_null"] = WindowHandle == nullptr;
-    call["text"] = text ? BytesJson(*text) : Json(nullptr);
-    call["text_length"] = StringLength1;
     call["buffer_length"] = BufferLength;
     call["out_null"] = OutConnectionString == nullptr;
     call["completion"] = DriverCompletion;
@@ -173,7 +171,7 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND WindowHandl
     bool fits = PutText(out, OutConnectionString, BufferLength);
     if (StringLength2Ptr) *StringLength2Ptr = static_cast<SQLSMALLINT>(out.size());
     if (OutConnectionString) {
-        call.out()["text"] = BytesJson(out.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
+        call.out()["text"] = Bytes(out.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
     }
     call.out()["length"] = out.size();
     if (!fits) {
@@ -189,9 +187,7 @@ SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC ConnectionHandle, SQLCHAR* InConnecti
     Dbc* dbc = AsDbc(ConnectionHandle);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLBrowseConnect", dbc);
-    std::optional<std::string> text = GetText(InConnectionString, StringLength1);
-    call["text"] = text ? BytesJson(*text) : Json(nullptr);
-    call["text_length"] = StringLength1;
+    std::optional<std::string> text = call.TextArgument(InConnectionString, StringLength1);
     call["buffer_length"] = BufferLength;
     call["out_null"] = OutConnectionString == nullptr;
     if (dbc->state == Dbc::State::Connected) {
@@ -203,15 +199,13 @@ SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC ConnectionHandle, SQLCHAR* InConnecti
         return call.Return(SQL_ERROR);
     }
     const BrowseScript& script = dbc->scenario->FindBrowse(text.value_or(""));
-    call.Wait(script.answer);
-    SQLRETURN rc = *script.answer.rc;
-    call.PostAll(script.answer.diagnostics);
+    SQLRETURN rc = call.Play(script.answer);
     if (script.out) {
         const std::string& out = *script.out;
         bool fits = PutText(out, OutConnectionString, BufferLength);
         if (StringLength2Ptr) *StringLength2Ptr = static_cast<SQLSMALLINT>(out.size());
         if (OutConnectionString)
-            call.out()["text"] = BytesJson(out.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
+            call.out()["text"] = Bytes(out.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
         call.out()["length"] = out.size();
         if (!fits) {
             call.Post("01004", 0, "[standin]String data, right truncated");
@@ -245,10 +239,7 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle) {
         call.Post("08003", 0, "[standin]Connection not open");
         return call.Return(SQL_ERROR);
     }
-    const Answer& answer = dbc->scenario->disconnect;
-    call.Wait(answer);
-    SQLRETURN rc = answer.rc.value_or(SQL_SUCCESS);
-    call.PostAll(answer.diagnostics);
+    SQLRETURN rc = call.Play(dbc->scenario->disconnect);
     if (Succeeded(rc)) {
         dbc->DeleteStatements();
         dbc->state = Dbc::State::Allocated;
@@ -278,9 +269,7 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribu
     const AttributeScript* script = FindAttribute(dbc->scenario->connectionAttributes, Attribute);
     SQLRETURN rc = SQL_SUCCESS;
     if (script) {
-        call.Wait(script->set);
-        rc = script->set.rc.value_or(SQL_SUCCESS);
-        call.PostAll(script->set.diagnostics);
+        rc = call.Play(script->set);
         if (script->setValue) value = AttrValue{false, *script->setValue, ""};
     }
     if (Succeeded(rc)) {
@@ -303,9 +292,7 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribu
     const AttributeScript* script = FindAttribute(dbc->scenario->connectionAttributes, Attribute);
     SQLRETURN rc = SQL_SUCCESS;
     if (script) {
-        call.Wait(script->get);
-        rc = script->get.rc.value_or(SQL_SUCCESS);
-        call.PostAll(script->get.diagnostics);
+        rc = call.Play(script->get);
         if (!Succeeded(rc)) return call.Return(rc);
     }
     auto it = dbc->attrs.find(Attribute);
@@ -358,9 +345,7 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLI
         return call.Return(SQL_ERROR);
     }
     const Answer& answer = CompletionType == SQL_COMMIT ? dbc->scenario->commit : dbc->scenario->rollback;
-    call.Wait(answer);
-    call.PostAll(answer.diagnostics);
-    return call.Return(answer.rc.value_or(SQL_SUCCESS));
+    return call.Return(call.Play(answer));
 }
 
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQLPOINTER InfoValue,
@@ -374,7 +359,7 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQ
     auto text = [&](const std::string& value) {
         bool fits = PutText(value, static_cast<SQLCHAR*>(InfoValue), BufferLength);
         if (StringLength) *StringLength = static_cast<SQLSMALLINT>(value.size());
-        call.out()["value"] = BytesJson(value);
+        call.out()["value"] = Bytes(value);
         if (!fits && InfoValue) {
             call.Post("01004", 0, "[standin]String data, right truncated");
             return call.Return(SQL_SUCCESS_WITH_INFO);

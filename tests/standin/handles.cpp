@@ -211,7 +211,7 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLS
     auto text = [&](const std::string& value) {
         bool fits = PutText(value, static_cast<SQLCHAR*>(DiagInfo), BufferLength);
         if (StringLength) *StringLength = static_cast<SQLSMALLINT>(value.size());
-        call.out()["value"] = BytesJson(value);
+        call.out()["value"] = Bytes(value);
         return call.Return(fits ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO);
     };
     auto number = [&](auto value) {

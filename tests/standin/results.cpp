@@ -105,16 +105,9 @@ std::string CharData(const Cell& cell, const Column& column) {
     switch (cell.kind) {
     case Cell::Kind::Int: return std::to_string(cell.i);
     case Cell::Kind::Float: return FormatDouble(cell.d);
-    case Cell::Kind::Bytes: {
-        if (!IsBinaryType(column.type)) return cell.bytes;
-        static const char digits[] = "0123456789ABCDEF";
-        std::string hex;
-        for (unsigned char c : cell.bytes) {
-            hex += digits[c >> 4];
-            hex += digits[c & 15];
-        }
-        return hex;
-    }
+    case Cell::Kind::Bytes:
+        // A binary value reads as upper-case hex digits.
+        return IsBinaryType(column.type) ? Hex(cell.bytes.data(), cell.bytes.size(), true) : cell.bytes;
     default: return "";
     }
 }

@@ -13,10 +13,6 @@ namespace standin {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& where, const std::string& what) {
-    throw std::runtime_error(where + ": " + what);
-}
-
 void CheckKeys(const Json& object, const std::string& where,
                std::initializer_list<const char*> allowed) {
     if (!object.is_object()) Fail(where, "must be an object");
@@ -37,45 +33,8 @@ bool ParseBool(const Json& value, const std::string& where) {
     return value.get<bool>();
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool IsBytesObject(const Json& value) {
     return value.is_object() && (value.contains("hex") || value.contains("repeat"));
-}
-
-std::string ParseBytes(const Json& value, const std::string& where) {
-    if (value.is_string()) return value.get<std::string>();
-    if (!value.is_object()) Fail(where, "must be a string, {\"hex\": ...} or {\"repeat\": ..., \"count\": ...}");
-    if (value.contains("hex")) {
-        CheckKeys(value, where, {"hex"});
-        if (!value["hex"].is_string()) Fail(where + ".hex", "must be a string");
-        std::string digits;
-        for (char c : value["hex"].get<std::string>())
-            if (c != ' ') digits += c;
-        if (digits.size() % 2 != 0) Fail(where + ".hex", "needs an even number of digits");
-        std::string bytes;
-        for (size_t i = 0; i < digits.size(); i += 2) {
-            int high = HexDigit(digits[i]), low = HexDigit(digits[i + 1]);
-            if (high < 0 || low < 0) Fail(where + ".hex", "holds a character that is no hex digit");
-            bytes += static_cast<char>(high * 16 + low);
-        }
-        return bytes;
-    }
-    CheckKeys(value, where, {"repeat", "count"});
-    if (!value.contains("count")) Fail(where, "\"repeat\" needs \"count\"");
-    std::string unit = ParseBytes(value["repeat"], where + ".repeat");
-    int64_t count = ParseInt(value["count"], where + ".count");
-    if (count < 0 || unit.size() * static_cast<uint64_t>(count) > (256u << 20))
-        Fail(where + ".count", "out of range");
-    std::string bytes;
-    bytes.reserve(unit.size() * count);
-    for (int64_t i = 0; i < count; ++i) bytes += unit;
-    return bytes;
 }
 
 Diag ParseDiag(const Json& value, const std::string& where) {
@@ -87,7 +46,7 @@ Diag ParseDiag(const Json& value, const std::string& where) {
     diag.state = value["state"].get<std::string>();
     if (value.contains("native"))
         diag.native = static_cast<SQLINTEGER>(ParseInt(value["native"], where + ".native"));
-    if (value.contains("message")) diag.message = ParseBytes(value["message"], where + ".message");
+    if (value.contains("message")) diag.message = BytesOf(value["message"], where + ".message");
     return diag;
 }
 
@@ -139,8 +98,7 @@ Matcher ParseMatcher(const Json& value, const std::string& where) {
     if (hasText == hasContains) Fail(where, "needs exactly one of \"text\" and \"contains\"");
     Matcher matcher;
     matcher.contains = hasContains;
-    matcher.text = ParseBytes(value[hasText ? "text" : "contains"],
-                              where + (hasText ? ".text" : ".contains"));
+    matcher.text = BytesOf(value[hasText ? "text" : "contains"], where + (hasText ? ".text" : ".contains"));
     return matcher;
 }
 
@@ -162,7 +120,7 @@ void ParseScalarCell(const Json& value, Cell& cell, const std::string& where) {
         cell.d = value.get<double>();
     } else if (value.is_string() || IsBytesObject(value)) {
         cell.kind = Cell::Kind::Bytes;
-        cell.bytes = ParseBytes(value, where);
+        cell.bytes = BytesOf(value, where);
     } else {
         Fail(where, "must be null, a number, a string or a byte value");
     }
@@ -185,7 +143,7 @@ Cell ParseCell(const Json& value, const std::string& where) {
         for (const char* key : {"hex", "repeat", "count"})
             if (value.contains(key)) bytes[key] = value[key];
         cell.kind = Cell::Kind::Bytes;
-        cell.bytes = ParseBytes(bytes, where);
+        cell.bytes = BytesOf(bytes, where);
     }
     if (value.contains("no_total")) cell.noTotal = ParseBool(value["no_total"], where + ".no_total");
     if (value.contains("calls")) cell.calls = ParseCalls(value["calls"], where + ".calls");
@@ -195,11 +153,11 @@ Cell ParseCell(const Json& value, const std::string& where) {
 Column ParseColumn(const Json& value, const std::string& where) {
     Column column;
     if (!value.is_object()) {
-        column.name = ParseBytes(value, where);
+        column.name = BytesOf(value, where);
         return column;
     }
     CheckKeys(value, where, {"name", "type", "size", "digits", "nullable", "no_total", "describe"});
-    if (value.contains("name")) column.name = ParseBytes(value["name"], where + ".name");
+    if (value.contains("name")) column.name = BytesOf(value["name"], where + ".name");
     if (value.contains("type"))
         column.type = static_cast<SQLSMALLINT>(ParseInt(value["type"], where + ".type"));
     if (value.contains("size")) {
@@ -267,7 +225,7 @@ BrowseScript ParseBrowse(const Json& value, const std::string& where, bool fallb
     if (!fallback) script.match = ParseMatcher(value, where);
     script.answer = ParseAnswerKeys(value, where);
     if (!script.answer.rc) script.answer.rc = fallback ? SQL_ERROR : SQL_NEED_DATA;
-    if (value.contains("answer")) script.out = ParseBytes(value["answer"], where + ".answer");
+    if (value.contains("answer")) script.out = BytesOf(value["answer"], where + ".answer");
     return script;
 }
 
@@ -293,7 +251,7 @@ std::map<SQLINTEGER, AttributeScript> ParseAttributes(const Json& value, const s
             if (initial.is_number_integer())
                 script.initial = initial;
             else
-                script.initial = Json(ParseBytes(initial, at + ".initial"));
+                script.initial = Json(BytesOf(initial, at + ".initial"));
         }
         attributes[static_cast<SQLINTEGER>(number)] = std::move(script);
     }
@@ -345,8 +303,8 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
             std::string at = where + ".logins[" + std::to_string(i) + "]";
             CheckKeys(logins[i], at, {"uid", "pwd"});
             Login login;
-            if (logins[i].contains("uid")) login.uid = ParseBytes(logins[i]["uid"], at + ".uid");
-            if (logins[i].contains("pwd")) login.pwd = ParseBytes(logins[i]["pwd"], at + ".pwd");
+            if (logins[i].contains("uid")) login.uid = BytesOf(logins[i]["uid"], at + ".uid");
+            if (logins[i].contains("pwd")) login.pwd = BytesOf(logins[i]["pwd"], at + ".pwd");
             s.logins->push_back(login);
         }
     }
@@ -361,9 +319,9 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
             if (databases[i].is_object() && !IsBytesObject(databases[i])) {
                 CheckKeys(databases[i], at, {"name"});
                 if (!databases[i].contains("name")) Fail(at, "needs \"name\"");
-                database.name = ParseBytes(databases[i]["name"], at + ".name");
+                database.name = BytesOf(databases[i]["name"], at + ".name");
             } else {
-                database.name = ParseBytes(databases[i], at);
+                database.name = BytesOf(databases[i], at);
             }
             s.databases->push_back(database);
         }
@@ -373,7 +331,7 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
         CheckKeys(connect, where + ".connect", {"rc", "diagnostics", "delay_ms", "hang", "out_text"});
         s.connect = ParseAnswerKeys(connect, where + ".connect");
         if (connect.contains("out_text"))
-            s.connectOutText = ParseBytes(connect["out_text"], where + ".connect.out_text");
+            s.connectOutText = BytesOf(connect["out_text"], where + ".connect.out_text");
     }
     if (json.contains("disconnect")) s.disconnect = ParseAnswer(json["disconnect"], where + ".disconnect");
     if (json.contains("connection_attributes"))

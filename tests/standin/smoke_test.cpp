@@ -214,6 +214,30 @@ TEST_F(StandinConnect, MisspeltScenarioKeyFailsTheConnectNamingIt) {
     EXPECT_NE(diag->message.find("statments"), std::string::npos);
 }
 
+TEST_F(StandinConnect, MalformedByteValueFailsTheConnectNamingIt) {
+    const struct {
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {R"({"count": 3})", R"(message: "count" needs "repeat")"},
+        {R"({"repeat": "ab"})", R"(message: "repeat" needs "count")"},
+        {R"({"hex": "4"})", "message.hex: needs an even number of digits"},
+        {R"({"hex": "41", "count": 1})", R"(message: unknown key "count")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Json scenario = Json::parse(R"({"connect": {"diagnostics": [{"state": "01000"}]}})");
+        scenario["connect"]["diagnostics"][0]["message"] = Json::parse(c.value);
+        standin::WriteScenario(scenario);
+        EXPECT_EQ(Connect(kLogin), SQL_ERROR);
+        auto diags = Diags(SQL_HANDLE_DBC, dbc);
+        const Diag* diag = FindDiag(diags, "HY000");
+        ASSERT_NE(diag, nullptr);
+        EXPECT_NE(diag->message.find(std::string("scenario.connect.diagnostics[0].") + c.reason), std::string::npos)
+            << diag->message;
+    }
+}
+
 // ---------------------------------------------------------------- connection attributes, transactions
 
 TEST_F(StandinConnect, AttributesSetBeforeConnectArriveAndAreRemembered) {

@@ -20,17 +20,12 @@
 #include <string>
 #include <vector>
 
+// Byte strings in the scenario's and the journal's form: Bytes(), BytesOf().
+#include "byte_values.h"
+
 namespace standin {
 
 using Json = nlohmann::json;
-
-// ---------------------------------------------------------------- values
-
-// A byte string as JSON: a plain string when the bytes are valid UTF-8,
-// otherwise {"hex": "..."}.
-Json BytesJson(const std::string& bytes);
-bool IsValidUtf8(const std::string& bytes);
-std::string Hex(const void* data, size_t size);
 
 // ---------------------------------------------------------------- scenario
 
@@ -269,6 +264,12 @@ public:
     void PostAll(const std::vector<Diag>& diags);
     // Waits as the answer asks, recording the wait first.
     void Wait(const Answer& answer);
+    // Carries out a scripted answer: waits, posts its records, and gives its
+    // return code (SQL_SUCCESS when it scripts none).
+    SQLRETURN Play(const Answer& answer);
+    // Reads a text argument (see GetText) and records it as "text", with its
+    // length argument as "text_length"; null for a null text.
+    std::optional<std::string> TextArgument(const SQLCHAR* text, SQLLEN length);
     SQLRETURN Return(SQLRETURN rc);
     Handle* handle() const { return handle_; }
     // The handle is about to be freed; the record still names it.

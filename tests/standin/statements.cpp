@@ -83,9 +83,7 @@ SQLRETURN Run(Stmt& stmt, Call& call, const StatementScript& script) {
     call["parameters"] = std::move(parameters);
     call["cursor_type"] = stmt.attrs[SQL_ATTR_CURSOR_TYPE];
 
-    call.Wait(script.execute);
-    SQLRETURN rc = script.execute.rc.value_or(SQL_SUCCESS);
-    call.PostAll(script.execute.diagnostics);
+    SQLRETURN rc = call.Play(script.execute);
     stmt.script = &script;
     stmt.fetchCalls = 0;
     if (Succeeded(rc)) {
@@ -104,6 +102,14 @@ SQLRETURN Run(Stmt& stmt, Call& call, const StatementScript& script) {
     call.out()["row_count"] = static_cast<int64_t>(stmt.rowCount);
     call.out()["result_set"] = stmt.result != nullptr;
     return call.Return(rc);
+}
+
+// The statement text of SQLExecDirect and SQLPrepare, recorded; a null text
+// is refused.
+std::optional<std::string> StatementTextArgument(Call& call, const SQLCHAR* text, SQLINTEGER length) {
+    std::optional<std::string> value = call.TextArgument(text, length);
+    if (!value) call.Post("HY009", 0, "[standin]Invalid use of null pointer");
+    return value;
 }
 
 // The result set the statement describes: its open cursor's, or that of
@@ -161,9 +167,7 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute,
     SQLRETURN rc = SQL_SUCCESS;
     auto it = stmt->scenario->statementAttributes.find(Attribute);
     if (it != stmt->scenario->statementAttributes.end()) {
-        call.Wait(it->second.set);
-        rc = it->second.set.rc.value_or(SQL_SUCCESS);
-        call.PostAll(it->second.set.diagnostics);
+        rc = call.Play(it->second.set);
         if (it->second.setValue) value = *it->second.setValue;
     }
     if (!Succeeded(rc)) return call.Return(rc);
@@ -194,9 +198,7 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute,
     SQLRETURN rc = SQL_SUCCESS;
     auto script = stmt->scenario->statementAttributes.find(Attribute);
     if (script != stmt->scenario->statementAttributes.end()) {
-        call.Wait(script->second.get);
-        rc = script->second.get.rc.value_or(SQL_SUCCESS);
-        call.PostAll(script->second.get.diagnostics);
+        rc = call.Play(script->second.get);
         if (!Succeeded(rc)) return call.Return(rc);
     }
     if (Attribute >= SQL_ATTR_APP_ROW_DESC && Attribute <= SQL_ATTR_IMP_PARAM_DESC) {
@@ -234,13 +236,8 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLExecDirect", stmt);
-    std::optional<std::string> text = GetText(StatementText, TextLength);
-    call["text"] = text ? BytesJson(*text) : Json(nullptr);
-    call["text_length"] = TextLength;
-    if (!text) {
-        call.Post("HY009", 0, "[standin]Invalid use of null pointer");
-        return call.Return(SQL_ERROR);
-    }
+    std::optional<std::string> text = StatementTextArgument(call, StatementText, TextLength);
+    if (!text) return call.Return(SQL_ERROR);
     if (!stmt->result) stmt->preparedText.reset();
     return Run(*stmt, call, stmt->scenario->FindStatement(*text));
 }
@@ -249,22 +246,15 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, S
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLPrepare", stmt);
-    std::optional<std::string> text = GetText(StatementText, TextLength);
-    call["text"] = text ? BytesJson(*text) : Json(nullptr);
-    call["text_length"] = TextLength;
-    if (!text) {
-        call.Post("HY009", 0, "[standin]Invalid use of null pointer");
-        return call.Return(SQL_ERROR);
-    }
+    std::optional<std::string> text = StatementTextArgument(call, StatementText, TextLength);
+    if (!text) return call.Return(SQL_ERROR);
     if (stmt->result) {
         call.Post("24000", 0, "[standin]Invalid cursor state");
         return call.Return(SQL_ERROR);
     }
     const StatementScript& script = stmt->scenario->FindStatement(*text);
     call["matched"] = MatchedJson(*stmt->scenario, script);
-    call.Wait(script.prepare);
-    SQLRETURN rc = script.prepare.rc.value_or(SQL_SUCCESS);
-    call.PostAll(script.prepare.diagnostics);
+    SQLRETURN rc = call.Play(script.prepare);
     stmt->executed = false;
     stmt->rowCount = -1;
     if (Succeeded(rc)) {
@@ -285,7 +275,7 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
         call.Post("HY010", 0, "[standin]Function sequence error");
         return call.Return(SQL_ERROR);
     }
-    call["text"] = BytesJson(*stmt->preparedText);
+    call["text"] = Bytes(*stmt->preparedText);
     return Run(*stmt, call, *stmt->script);
 }
 
@@ -366,9 +356,7 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNu
     const Column& column = result->columns[ColumnNumber - 1];
     SQLRETURN rc = SQL_SUCCESS;
     if (column.describe) {
-        call.Wait(*column.describe);
-        rc = column.describe->rc.value_or(SQL_SUCCESS);
-        call.PostAll(column.describe->diagnostics);
+        rc = call.Play(*column.describe);
         if (!Succeeded(rc)) return call.Return(rc);
     }
     bool fits = PutText(column.name, ColumnName, BufferLength);
@@ -378,7 +366,7 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNu
     if (DecimalDigitsPtr) *DecimalDigitsPtr = column.digits;
     if (NullablePtr) *NullablePtr = column.nullable;
     if (ColumnName)
-        call.out()["name"] = BytesJson(column.name.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
+        call.out()["name"] = Bytes(column.name.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
     call.out()["name_length"] = column.name.size();
     call.out()["data_type"] = column.type;
     call.out()["column_size"] = static_cast<uint64_t>(column.size);

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Bytes() and BytesOf(): byte strings to and from the scenario's and the
+// journal's form.
+#include "tests/standin/byte_values.h"
+
 namespace standin {
 
 using Json = nlohmann::json;
@@ -32,13 +36,5 @@ std::vector<Json> ReadJournal();
 // that waited), in journal order.
 std::vector<Json> Calls(const std::vector<Json>& journal, const std::string& function);
 std::vector<Json> ReadCalls(const std::string& function);
-
-// A byte string in the scenario's and journal's form: a plain string when
-// the bytes are valid UTF-8 (so GBK text usually becomes {"hex": ...}).
-Json Bytes(const std::string& bytes);
-
-// The bytes of a value in that form, also {"repeat": ..., "count": n};
-// throws std::runtime_error for anything else.
-std::string BytesOf(const Json& value);
 
 }  // namespace standin
