@@ -9,19 +9,35 @@
 
 namespace {
 
-std::optional<Text> PasswordFromEnvironment()
+// The password variable's value, when it is set. False when it holds a
+// character that GBK cannot.
+bool ReadPasswordVariable(std::optional<Text>& password)
 {
     std::wstring name = GbkToWide(kPasswordVariable);
     const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
     if (size == 0) {
-        return std::nullopt;
+        return true;
     }
     std::wstring value(size, L'\0');
     const DWORD length = GetEnvironmentVariableW(name.c_str(), value.data(), size);
     value.resize(length);
     // Programs this one might start need not see it.
     SetEnvironmentVariableW(name.c_str(), nullptr);
-    return WideToGbk(value);
+    password = WideToGbkExact(value);
+    return password.has_value();
+}
+
+SettingsOutcome ReadSettings()
+{
+    const std::optional<TextArray> arguments = ProgramArguments();
+    if (!arguments) {
+        return RefusedSettings("命令行含有 GBK 无法表示的字符。");
+    }
+    std::optional<Text> password;
+    if (!ReadPasswordVariable(password)) {
+        return RefusedSettings("环境变量 LOGCLEAN_PASSWORD 含有 GBK 无法表示的字符。");
+    }
+    return ParseSettings(*arguments, password);
 }
 
 }  // namespace
@@ -32,7 +48,7 @@ int ProgramStart()
 
     // The settings are fixed before anything connects; a bad command line
     // ends the run here.
-    SettingsOutcome outcome = ParseSettings(ProgramArguments(), PasswordFromEnvironment());
+    SettingsOutcome outcome = ReadSettings();
     if (outcome.kind != SettingsOutcome::Run) {
         const bool help = outcome.kind == SettingsOutcome::Help;
         ShowMessageBox(outcome.message, help ? MB_ICONINFORMATION : MB_ICONERROR, kCommandLineCaption);

@@ -32,5 +32,8 @@ struct SettingsOutcome {
 // password variable, when it is set.
 SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& password);
 
+// A refusal for a reason found outside the parsing, with the usage.
+SettingsOutcome RefusedSettings(const Text& reason);
+
 // Exit code of a run refused for a bad command line.
 constexpr int kBadCommandLineExitCode = 2;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "odbc/column_number.h"
 #include "util/bytes_address.h"
@@ -35,27 +36,33 @@ Value ReadPieces(SQLHSTMT statement, int32_t column, SQLSMALLINT cType, SQLLEN f
     }
     SQLLEN length = firstLength;
     Value result;
-    for (;;) {
-        // A piece that no buffer of ours can hold.
-        if (length > INT_MAX) {
-            return Value();
+    // A driver may report a length no memory can hold; that read fails like
+    // any other instead of ending the process.
+    try {
+        for (;;) {
+            // A piece that no buffer of ours can hold.
+            if (length > INT_MAX) {
+                return Value();
+            }
+            auto buffer = Buffer::Make(static_cast<int>(length));
+            SQLRETURN rc = SQLGetData(statement, *number, cType, Buffer::Address(buffer), length, &length);
+            if (ReadFailed(rc, length)) {
+                return Value();  // earlier pieces go with it
+            }
+            if (rc == SQL_NO_DATA) {
+                // The value was delivered in full before; the buffer is untouched.
+                return result;
+            }
+            Buffer::AppendLeft(result, buffer, length);
+            if (rc != SQL_SUCCESS_WITH_INFO) {
+                return result;
+            }
+            if (length < 1) {
+                return Value();  // SQL_NO_TOTAL: no length for the next buffer
+            }
         }
-        auto buffer = Buffer::Make(static_cast<int>(length));
-        SQLRETURN rc = SQLGetData(statement, *number, cType, Buffer::Address(buffer), length, &length);
-        if (ReadFailed(rc, length)) {
-            return Value();  // earlier pieces go with it
-        }
-        if (rc == SQL_NO_DATA) {
-            // The value was delivered in full before; the buffer is untouched.
-            return result;
-        }
-        Buffer::AppendLeft(result, buffer, length);
-        if (rc != SQL_SUCCESS_WITH_INFO) {
-            return result;
-        }
-        if (length < 1) {
-            return Value();  // SQL_NO_TOTAL: no length for the next buffer
-        }
+    } catch (const std::bad_alloc&) {
+        return Value();
     }
 }
 

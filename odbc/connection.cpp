@@ -1,12 +1,22 @@
 // The object, its connection handle, connecting and the connection timeout.
 #include "odbc/odbc_database.h"
 
+#include <climits>
+
 namespace {
 
 const SQLCHAR* TextArgument(const Text& text)
 {
     // The empty text goes to ODBC as a null pointer.
-    return text.empty() ? nullptr : reinterpret_cast<const SQLCHAR*>(text.c_str());
+    return TextLength(text) == 0 ? nullptr : reinterpret_cast<const SQLCHAR*>(text.c_str());
+}
+
+// The length argument of SQLDriverConnect is 16 bits wide; a longer text goes
+// as zero-terminated instead of wrapping into a wrong length.
+SQLSMALLINT ConnectionTextLength(const Text& text)
+{
+    const int length = TextLength(text);
+    return length <= SHRT_MAX ? static_cast<SQLSMALLINT>(length) : static_cast<SQLSMALLINT>(SQL_NTS);
 }
 
 }  // namespace
@@ -38,6 +48,10 @@ bool OdbcDatabase::EnsureConnectionHandle()
     }
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, environmentHandle, &connectionHandle);
     if (rc != SQL_SUCCESS) {
+        // A handle that came with a warning is not used; do not leak it either.
+        if (rc == SQL_SUCCESS_WITH_INFO && connectionHandle != SQL_NULL_HDBC) {
+            SQLFreeHandle(SQL_HANDLE_DBC, connectionHandle);
+        }
         connectionHandle = SQL_NULL_HDBC;
         return false;
     }
@@ -53,7 +67,7 @@ bool OdbcDatabase::ConnectWithString(const Text& connectionText)
     SQLSMALLINT outLength = 0;
     SQLRETURN rc = SQLDriverConnect(connectionHandle, nullptr,
                                     const_cast<SQLCHAR*>(TextArgument(connectionText)),
-                                    static_cast<SQLSMALLINT>(TextLength(connectionText)),
+                                    ConnectionTextLength(connectionText),
                                     reinterpret_cast<SQLCHAR*>(out.data()), 1024, &outLength,
                                     SQL_DRIVER_NOPROMPT);
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;

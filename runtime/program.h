@@ -5,6 +5,9 @@
 // routines, and ends the process with ProgramStart's result.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "runtime/text.h"
 
 // Defined by the program.
@@ -24,8 +27,9 @@ void RunExitRoutines();
 // Dispatches the UI thread's messages until the main window has been closed.
 void RunMessageLoop();
 
-// The command-line arguments after the program name, as GBK texts.
-TextArray ProgramArguments();
+// The command-line arguments after the program name, as GBK texts; none when
+// an argument holds a character that GBK cannot.
+std::optional<TextArray> ProgramArguments();
 
 // A modal box; the result numbers the closing button from 0 (IDOK gives 0).
 int ShowMessageBox(const Text& message, int style = 0, const Text& caption = Text());
@@ -36,3 +40,5 @@ int ShowMessageBox(const Text& message, int style = 0, const Text& caption = Tex
 // GBK <-> UTF-16 for the places where the runtime talks to Windows in UTF-16.
 std::wstring GbkToWide(const Text& text);
 Text WideToGbk(const std::wstring& text);
+// None when the text holds a character that GBK cannot.
+std::optional<Text> WideToGbkExact(const std::wstring& text);

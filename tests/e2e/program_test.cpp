@@ -35,18 +35,20 @@ TEST(ProgramRun, ShowsItsWindowAndExitsWithZeroWhenClosed)
 struct RefusedCommandLine {
     std::vector<std::wstring> arguments;
     std::wstring shown;  // part of what the box must say
+    std::vector<std::wstring> environment = {};
 };
 
 class ProgramCommandLine : public ::testing::TestWithParam<RefusedCommandLine> {};
 
 TEST_P(ProgramCommandLine, IsRefusedWithAMessageAndExitCodeTwo)
 {
-    ProgramUnderTest program(GetParam().arguments);
+    ProgramUnderTest program(GetParam().arguments, GetParam().environment);
     ASSERT_TRUE(program.Started());
     HWND box = program.WaitForWindow(kBoxClass);
     ASSERT_NE(box, nullptr);
     const std::wstring text = MessageBoxText(box);
     EXPECT_NE(text.find(GetParam().shown), std::wstring::npos) << "box says: " << text.size();
+    EXPECT_EQ(text.find(L"secret"), std::wstring::npos) << "the password is never shown";
     EXPECT_NE(text.find(L"--server"), std::wstring::npos) << "the usage follows the reason";
     EXPECT_TRUE(program.Windows(kMainWindowClassName).empty()) << "nothing runs on a bad command line";
 
@@ -58,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
     BadOptions, ProgramCommandLine,
     ::testing::Values(RefusedCommandLine{{L"--bogus"}, L"--bogus"},
                       RefusedCommandLine{{L"--server"}, L"--server"},
-                      RefusedCommandLine{{L"--password", L"secret"}, L"LOGCLEAN_PASSWORD"}));
+                      RefusedCommandLine{{L"--password", L"secret"}, L"LOGCLEAN_PASSWORD"},
+                      // Thai letters have no GBK form; a silently changed
+                      // setting would only show as a failed connection.
+                      RefusedCommandLine{{L"--login", L"\u0E01\u0E02"}, L"GBK"},
+                      RefusedCommandLine{{}, L"LOGCLEAN_PASSWORD", {L"LOGCLEAN_PASSWORD=secret\u0E01"}}));
 
 TEST(ProgramRun, HelpShowsTheUsageAndExitsWithZero)
 {

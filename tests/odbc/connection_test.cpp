@@ -177,9 +177,22 @@ TEST_F(Connecting, DestructorOfAConnectedObjectReleasesBothHandles)
     auto* database = new OdbcDatabase();
     ASSERT_TRUE(database->ConnectSqlServer("s", "db", Text("sa"), Text("")));
     const SQLHDBC connection = database->GetConnectionHandle();
+    const SQLHENV environment = OdbcDatabaseTestAccess::Environment(*database);
     delete database;
     EXPECT_EQ(standin::ReadCalls("SQLDisconnect").size(), 1u);
     EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, connection), SQL_INVALID_HANDLE) << "already released";
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_ENV, environment), SQL_INVALID_HANDLE) << "already released";
+}
+
+TEST_F(Connecting, AConnectionTextBeyondTheSixteenBitLengthArrivesWhole)
+{
+    const Text password(40000, 'p');
+    OdbcDatabase database;
+    EXPECT_TRUE(database.ConnectSqlServer("s", "db", Text("sa"), password));
+    const std::vector<Json> connects = Connects();
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(standin::BytesOf(connects[0]["text"]),
+              "driver={sql server};server=s;database=db;uid=sa;pwd=" + password);
 }
 
 TEST_F(Connecting, DestructorAfterAFailedConnectLeavesTheHandlesAllocated)
