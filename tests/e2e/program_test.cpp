@@ -241,7 +241,7 @@ TEST_F(RunningProgram, FailureDuringTheWaitingDisplayReplacesTheWaitingTextAndTh
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
 
-    // The caption first, then the colour.
+    // The failure text, in red.
     ASSERT_TRUE(WaitUntil([&] {
         return view_->Caption(kStatusLabel) == kFailureText && view_->TextColor(kStatusLabel) == RGB(255, 0, 0);
     }));

@@ -22,7 +22,7 @@ TEST(RealDriver, FailedConnectShowsTheRedTextAndAClickRunsAWaitingDisplayThatNev
     ASSERT_NE(window, nullptr);
     MainWindowView view(window);
 
-    // The caption first, then the colour.
+    // The failure text, in red.
     ASSERT_TRUE(WaitUntil(
         [&] { return view.Caption(kStatusLabel) == kFailureText && view.TextColor(kStatusLabel) == RGB(255, 0, 0); }));
     EXPECT_TRUE(view.Visible(kInitButton));
