@@ -1,5 +1,15 @@
 // The file listing.
 #pragma once
 
+#include <windows.h>
+
+#include "runtime/text.h"
+
 // Lists the database's files, on a thread of its own.
 void ListFilesWorker();
+
+// Manual-reset event, set when ListFilesWorker has ended.
+HANDLE ListFilesEndedEvent();
+
+// The two sizes for the size label, on two lines.
+Text SizeText(const Text& dataSize, const Text& logSize);

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/connect.h"
+#include "app/shrink.h"
 #include "app/texts.h"
 
 namespace {
@@ -82,8 +83,7 @@ WindowDescription Describe()
     window.units.push_back(Label(kBannerLabel, 8, 0, 512, 56, kBannerText, 24, FW_BOLD, true, false));
     window.units.push_back(Label(kSizeCaptionLabel, 0, 170, 136, 64, "", 28, FW_BOLD, false, false));
     window.units.push_back(Button(kInitButton, 147, kInitButtonCaption, true, OnInitClick));
-    // Its click is to run the log shrink, which is not bound until it is built.
-    window.units.push_back(Button(kCleanLogButton, 146, kCleanLogButtonCaption, false, nullptr));
+    window.units.push_back(Button(kCleanLogButton, 146, kCleanLogButtonCaption, false, OnCleanLogClick));
 
     // Beyond the right edge: the store of the listed files, never seen.
     UnitDescription list = Unit(UnitKind::ListView, kFileListUnit, 545, 56, 552, 104);

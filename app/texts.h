@@ -21,3 +21,15 @@ inline const char kFileSizeColumnTitle[] = "文件大小";
 inline const char kConnectFailedText[] = "数据库连接失败，请确认是否开启服务或者本机有sqlserver数据库软件？";
 inline const char kConnectWaitingText[] =
     "数据库连接中，请稍后，一般很快就出结果，如果反应很慢，那说明可能你忘记开服务或本机没有sqlserver数据库！";
+
+// The file listing and the size text.
+inline const char kSizeCaptionText[] = "文件大小：";
+inline const char kDataSizeLabelText[] = "数据库大小：";
+inline const char kLogSizeLabelText[] = "数据库日志大小：";
+inline const char kListingDoneText[] = "已努力找到文件且为您计算好大小，请批阅。";
+
+// The log shrink.
+inline const char kShrinkDoneMessage[] = "执行成功！";
+inline const char kShrinkHintText[] = "请注意查看日志大小，小于50M，就别蹂躏了！";
+inline const char kElapsedTextBefore[] = "正在尝试连接数据库...  已耗时 ";
+inline const char kElapsedTextAfter[] = " 秒";

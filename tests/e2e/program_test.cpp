@@ -190,7 +190,11 @@ TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
     ASSERT_TRUE(WaitUntil([&] { return Interval() == 0; })) << "the first tick stops the timer";
     EXPECT_EQ(Position(), 100);
     EXPECT_EQ(SendMessageW(view_->Unit(kProgressUnit), PBM_GETPOS, 0, 0), 100) << "the bar shows full";
-    EXPECT_EQ(view_->Caption(kStatusLabel), kWaitingText) << "the waiting text stays";
+    // The listing (its query unscripted here, so it fails) replaces the
+    // waiting text with its result text.
+    EXPECT_TRUE(WaitUntil([&] {
+        return view_->Caption(kStatusLabel) == L"已努力找到文件且为您计算好大小，请批阅。";
+    }));
 }
 
 TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherClickMovesOn)

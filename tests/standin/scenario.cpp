@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -258,6 +259,85 @@ std::map<SQLINTEGER, AttributeScript> ParseAttributes(const Json& value, const s
     return attributes;
 }
 
+bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// The name between square brackets as a server reading GBK text takes it:
+// each closing bracket doubled, never the second byte of a character.
+std::string Bracketed(const std::string& name) {
+    std::string out = "[";
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (IsGbkLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
+            out += name[i];
+            out += name[++i];
+            continue;
+        }
+        out += name[i];
+        if (name[i] == ']') out += ']';
+    }
+    return out + "]";
+}
+
+DatabaseFile ParseDatabaseFile(const Json& value, const std::string& where, size_t index) {
+    CheckKeys(value, where, {"fileid", "groupid", "name", "filename", "path", "maxsize", "growth", "status"});
+    for (const char* key : {"name", "filename", "path"})
+        if (!value.contains(key)) Fail(where, std::string("needs \"") + key + "\"");
+    DatabaseFile file;
+    file.fileid = value.contains("fileid") ? ParseInt(value["fileid"], where + ".fileid")
+                                           : static_cast<int64_t>(index + 1);
+    if (value.contains("groupid")) file.groupid = ParseInt(value["groupid"], where + ".groupid");
+    file.name = BytesOf(value["name"], where + ".name");
+    file.filename = BytesOf(value["filename"], where + ".filename");
+    file.path = BytesOf(value["path"], where + ".path");
+    if (value.contains("maxsize")) file.maxsize = ParseInt(value["maxsize"], where + ".maxsize");
+    if (value.contains("growth")) file.growth = ParseInt(value["growth"], where + ".growth");
+    if (value.contains("status")) file.status = ParseInt(value["status"], where + ".status");
+    return file;
+}
+
+// A database's files, and the file-list query and shrink batch that the
+// server answers for it.
+void ParseDatabaseModel(const Json& value, const std::string& where, Database& database,
+                        std::vector<StatementScript>& model) {
+    if (value.contains("files")) {
+        const Json& files = value["files"];
+        if (!files.is_array()) Fail(where + ".files", "must be an array");
+        for (size_t i = 0; i < files.size(); ++i)
+            database.files.push_back(
+                ParseDatabaseFile(files[i], where + ".files[" + std::to_string(i) + "]", i));
+    }
+    if (value.contains("sysfiles") && !value.contains("files"))
+        Fail(where + ".sysfiles", "needs \"files\"");
+    if (value.contains("files")) {
+        StatementScript listing;
+        listing.model = "sysfiles";
+        listing.match = Matcher{"select * from " + Bracketed(database.name) + ".[dbo].[sysfiles]", false};
+        if (value.contains("sysfiles")) listing.execute = ParseAnswer(value["sysfiles"], where + ".sysfiles");
+        listing.files = database.files;
+        listing.result = SysfilesResult(listing.files);
+        model.push_back(std::move(listing));
+    }
+    if (value.contains("shrink")) {
+        const std::string at = where + ".shrink";
+        const Json& shrink = value["shrink"];
+        CheckKeys(shrink, at, {"text", "file", "size", "rc", "diagnostics", "delay_ms", "hang"});
+        for (const char* key : {"text", "file", "size"})
+            if (!shrink.contains(key)) Fail(at, std::string("needs \"") + key + "\"");
+        StatementScript batch;
+        batch.model = "shrink";
+        batch.match = Matcher{BytesOf(shrink["text"], at + ".text"), false};
+        batch.execute = ParseAnswerKeys(shrink, at);
+        const std::string logical = BytesOf(shrink["file"], at + ".file");
+        const DatabaseFile* cut = nullptr;
+        for (const auto& file : database.files)
+            if (file.name == logical) cut = &file;
+        if (cut == nullptr) Fail(at + ".file", "names no file of the database");
+        batch.cutPath = cut->path;
+        batch.cutSize = ParseInt(shrink["size"], at + ".size");
+        if (batch.cutSize < 0) Fail(at + ".size", "must not be negative");
+        model.push_back(std::move(batch));
+    }
+}
+
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     return Upper(a) == Upper(b);
 }
@@ -268,8 +348,54 @@ bool Matcher::Matches(const std::string& request) const {
     return contains ? request.find(text) != std::string::npos : request == text;
 }
 
+std::shared_ptr<const ResultSet> SysfilesResult(const std::vector<DatabaseFile>& files) {
+    auto result = std::make_shared<ResultSet>();
+    auto column = [&](const char* name, SQLSMALLINT type, SQLULEN size, SQLSMALLINT nullable) {
+        Column c;
+        c.name = name;
+        c.type = type;
+        c.size = size;
+        c.nullable = nullable;
+        result->columns.push_back(c);
+    };
+    // SQL Server's order of the view's columns.
+    column("fileid", SQL_SMALLINT, 5, SQL_NO_NULLS);
+    column("groupid", SQL_SMALLINT, 5, SQL_NO_NULLS);
+    column("size", SQL_INTEGER, 10, SQL_NO_NULLS);
+    column("maxsize", SQL_INTEGER, 10, SQL_NO_NULLS);
+    column("growth", SQL_INTEGER, 10, SQL_NO_NULLS);
+    column("status", SQL_INTEGER, 10, SQL_NO_NULLS);
+    column("perf", SQL_INTEGER, 10, SQL_NO_NULLS);
+    column("name", SQL_WVARCHAR, 128, SQL_NO_NULLS);
+    column("filename", SQL_WVARCHAR, 260, SQL_NO_NULLS);
+    auto number = [](int64_t value) {
+        Cell cell;
+        cell.kind = Cell::Kind::Int;
+        cell.i = value;
+        return cell;
+    };
+    auto bytes = [](const std::string& value) {
+        Cell cell;
+        cell.kind = Cell::Kind::Bytes;
+        cell.bytes = value;
+        return cell;
+    };
+    for (const auto& file : files) {
+        // The current size in 8-KB pages; a file that is gone has none.
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(file.path, error);
+        const int64_t pages = error ? 0 : static_cast<int64_t>((size + 8191) / 8192);
+        result->rows.push_back({number(file.fileid), number(file.groupid), number(pages),
+                                number(file.maxsize), number(file.growth), number(file.status), number(0),
+                                bytes(file.name), bytes(file.filename)});
+    }
+    return result;
+}
+
 const StatementScript& Scenario::FindStatement(const std::string& text) const {
     for (const auto& script : statements)
+        if (script.match->Matches(text)) return script;
+    for (const auto& script : modelStatements)
         if (script.match->Matches(text)) return script;
     return statementFallback;
 }
@@ -317,9 +443,10 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
             std::string at = where + ".databases[" + std::to_string(i) + "]";
             Database database;
             if (databases[i].is_object() && !IsBytesObject(databases[i])) {
-                CheckKeys(databases[i], at, {"name"});
+                CheckKeys(databases[i], at, {"name", "files", "sysfiles", "shrink"});
                 if (!databases[i].contains("name")) Fail(at, "needs \"name\"");
                 database.name = BytesOf(databases[i]["name"], at + ".name");
+                ParseDatabaseModel(databases[i], at, database, s.modelStatements);
             } else {
                 database.name = BytesOf(databases[i], at);
             }

@@ -49,9 +49,23 @@ struct Login {
     std::string pwd;
 };
 
-// A database the server knows. Later stages give it more than a name.
+// One file of a database, as sysfiles reports it, and the real file on disk
+// whose size the server reports.
+struct DatabaseFile {
+    int64_t fileid = 0;
+    int64_t groupid = 1;
+    std::string name;      // logical name
+    std::string filename;  // physical name as the server reports it
+    std::string path;      // Unix path of the real file
+    int64_t maxsize = -1;
+    int64_t growth = 10;
+    int64_t status = 2;
+};
+
+// A database the server knows, with its files.
 struct Database {
     std::string name;
+    std::vector<DatabaseFile> files;
 };
 
 struct Column {
@@ -94,7 +108,16 @@ struct StatementScript {
     SQLLEN rowCount = -1;
     std::shared_ptr<const ResultSet> result;  // null: the statement makes no result set
     std::map<int, Answer> fetchCalls;         // by the 1-based number of the fetch call
+    // Entries of the server model: "sysfiles" builds its rows from the files
+    // on disk at each execution; "shrink" cuts one file when it runs.
+    const char* model = nullptr;
+    std::vector<DatabaseFile> files;
+    std::string cutPath;
+    int64_t cutSize = 0;
 };
+
+// The sysfiles rows of these files, sizes read from disk now.
+std::shared_ptr<const ResultSet> SysfilesResult(const std::vector<DatabaseFile>& files);
 
 struct BrowseScript {
     std::optional<Matcher> match;
@@ -123,6 +146,9 @@ struct Scenario {
     Answer rollback;
 
     std::vector<StatementScript> statements;
+    // The file-list queries and shrink batches of the databases; asked after
+    // statements, before the fallback.
+    std::vector<StatementScript> modelStatements;
     StatementScript statementFallback;
     std::vector<BrowseScript> browse;
     BrowseScript browseFallback;

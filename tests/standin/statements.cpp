@@ -3,6 +3,7 @@
 #include "standin.h"
 
 #include <cstring>
+#include <filesystem>
 
 using namespace standin;
 
@@ -21,6 +22,7 @@ bool IsNarrowAttribute(SQLINTEGER attribute) {
 
 Json MatchedJson(const Scenario& scenario, const StatementScript& script) {
     if (&script == &scenario.statementFallback) return nullptr;
+    if (script.model != nullptr) return script.model;
     return static_cast<int64_t>(&script - scenario.statements.data());
 }
 
@@ -89,9 +91,18 @@ SQLRETURN Run(Stmt& stmt, Call& call, const StatementScript& script) {
     if (Succeeded(rc)) {
         stmt.executed = true;
         stmt.rowCount = script.rowCount;
-        stmt.result = script.result;
+        stmt.result = script.model != nullptr && std::strcmp(script.model, "sysfiles") == 0
+                          ? SysfilesResult(script.files)
+                          : script.result;
         stmt.position = 0;
         stmt.reads.clear();
+        if (!script.cutPath.empty()) {
+            std::error_code error;
+            std::filesystem::resize_file(script.cutPath, static_cast<uintmax_t>(script.cutSize), error);
+            Json cut = {{"path", Bytes(script.cutPath)}, {"size", script.cutSize}};
+            if (error) cut["error"] = error.message();
+            call.out()["cut"] = std::move(cut);
+        }
     } else if (rc == SQL_NO_DATA) {
         stmt.executed = true;
         stmt.rowCount = script.rowCount == -1 ? 0 : script.rowCount;

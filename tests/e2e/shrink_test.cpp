@@ -1,0 +1,277 @@
+// The program under Wine against the stand-in's server model, with real
+// database files in the test's data directory: the file listing, the log
+// shrink, the elapsed-time count and closing the window during the shrink.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+
+#include "runtime/window.h"
+#include "tests/e2e/main_window_units.h"
+#include "tests/e2e/program_driver.h"
+#include "tests/support/standin_support.h"
+
+namespace {
+
+using standin::Json;
+
+const wchar_t kBoxClass[] = L"#32770";
+const wchar_t kListingDoneText[] = L"已努力找到文件且为您计算好大小，请批阅。";
+const wchar_t kHintText[] = L"请注意查看日志大小，小于50M，就别蹂躏了！";
+const char kQuery[] = "select * from [Brenvalottidb].[dbo].[sysfiles]";
+const char kDefaultBatch[] =
+    "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE WITH NO_WAIT;"
+    "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE;"
+    "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY);"
+    "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL WITH NO_WAIT;"
+    "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL;";
+
+constexpr long long kDataBytes = 2359296;  // 288 pages
+constexpr long long kLogBytes = 1048576;   // 128 pages
+constexpr long long kShrunkBytes = 131072;
+
+void MakeFile(const std::string& unixPath, long long size)
+{
+    std::ofstream out(WindowsPath(unixPath).c_str(), std::ios::binary | std::ios::trunc);
+    out.seekp(size - 1);
+    out.put('\0');
+}
+
+long long FileSize(const std::string& unixPath)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(WindowsPath(unixPath).c_str(), GetFileExInfoStandard, &data)) {
+        return -1;
+    }
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+Json File(int id, int group, const std::string& name, const std::string& unixPath)
+{
+    std::string windows = "Z:" + unixPath;
+    for (char& c : windows) {
+        if (c == '/') c = '\\';
+    }
+    return {{"fileid", id}, {"groupid", group}, {"name", name}, {"filename", windows}, {"path", unixPath}};
+}
+
+class ShrinkProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dataPath_ = TestDataPath("Brenvalottidb.mdf");
+        logPath_ = TestDataPath("Brenvalottidb_log.ldf");
+        MakeFile(dataPath_, kDataBytes);
+        MakeFile(logPath_, kLogBytes);
+    }
+
+    Json Database(const Json& shrink = {{"rc", 0}}, const Json& extraFiles = Json::array(),
+                  const Json& sysfiles = Json::object()) const
+    {
+        Json files = Json::array({File(1, 1, "Brenvalottidb", dataPath_)});
+        for (const Json& f : extraFiles) files.push_back(f);
+        files.push_back(File(static_cast<int>(files.size()) + 1, 0, "BrenvalottiDB_log", logPath_));
+        Json s = shrink;
+        s["text"] = kDefaultBatch;
+        s["file"] = "BrenvalottiDB_log";
+        s["size"] = kShrunkBytes;
+        Json db = {{"name", "Brenvalottidb"}, {"files", files}, {"shrink", s}};
+        if (!sysfiles.empty()) db["sysfiles"] = sysfiles;
+        return db;
+    }
+
+    void Start(const Json& scenario)
+    {
+        standin::WriteScenario(scenario);
+        standin::ClearJournal();
+        program_ = std::make_unique<ProgramUnderTest>();
+        ASSERT_TRUE(program_->Started());
+        HWND window = program_->WaitForWindow(kMainWindowClassName);
+        ASSERT_NE(window, nullptr);
+        view_ = std::make_unique<MainWindowView>(window);
+        ASSERT_TRUE(WaitUntil([] { return !standin::ReadCalls("SQLDriverConnect").empty(); }));
+    }
+
+    void TearDown() override
+    {
+        if (program_ != nullptr && program_->WaitForExit(0) == STILL_ACTIVE) {
+            for (HWND box : program_->Windows(kBoxClass)) PressMessageBoxButton(box);
+            if (view_ != nullptr) PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
+            if (program_->WaitForExit(10000) == STILL_ACTIVE) program_->Kill();
+        }
+    }
+
+    void List()
+    {
+        view_->Click(kInitButton);
+        ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kListingDoneText; }));
+    }
+
+    HWND WaitForBox() const
+    {
+        HWND box = nullptr;
+        WaitUntil([&] {
+            const std::vector<HWND> boxes = program_->Windows(kBoxClass);
+            box = boxes.empty() ? nullptr : boxes.front();
+            return box != nullptr;
+        });
+        return box;
+    }
+
+    // Clicks 按钮2 without waiting for its handler, which stays in the box.
+    void ClickCleanLog() const
+    {
+        PostMessageW(view_->Handle(), WM_COMMAND, MAKEWPARAM(1000 + kCleanLogButton, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(view_->Unit(kCleanLogButton)));
+    }
+
+    static std::vector<Json> Executed(const std::string& text)
+    {
+        std::vector<Json> found;
+        for (const Json& call : standin::ReadCalls("SQLExecDirect"))
+            if (standin::BytesOf(call["text"]) == text) found.push_back(call);
+        return found;
+    }
+
+    std::string dataPath_;
+    std::string logPath_;
+    std::unique_ptr<ProgramUnderTest> program_;
+    std::unique_ptr<MainWindowView> view_;
+};
+
+TEST_F(ShrinkProgram, ListsTheFilesThenShrinksTheLogAndShowsTheNewSize)
+{
+    Start({{"databases", Json::array({Database()})}});
+    List();
+    ASSERT_EQ(Executed(kQuery).size(), 1u);
+    EXPECT_EQ(Executed(kQuery).front()["matched"], "sysfiles");
+    EXPECT_EQ(view_->Caption(kSizeCaptionLabel), L"文件大小：");
+    const std::wstring listed = view_->Caption(kSizeTextLabel);
+    EXPECT_EQ(listed, L"数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB");
+    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(0, 255, 0));
+    SaveScreenshot(view_->Handle(), TestDataPath("after-listing.bmp"));
+
+    ClickCleanLog();
+    HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(box), L"友情提醒");
+    EXPECT_EQ(MessageBoxText(box), L"执行成功！");
+    const std::vector<Json> batches = Executed(kDefaultBatch);
+    ASSERT_EQ(batches.size(), 1u) << "the batch arrives whole, once";
+    EXPECT_EQ(standin::BytesOf(batches.front()["text"]).size(), 276u);
+    EXPECT_EQ(FileSize(logPath_), kShrunkBytes);
+    EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：128 KB")
+        << "measured right after the batch";
+    EXPECT_EQ(view_->Caption(kStatusLabel), L"");
+    PressMessageBoxButton(box);
+    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kHintText; }));
+    EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：128 KB");
+    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(0, 255, 0));
+    SaveScreenshot(view_->Handle(), TestDataPath("after-shrink.bmp"));
+    PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program_->WaitForExit(), 0u);
+}
+
+TEST_F(ShrinkProgram, ASecondDataFileBeforeTheLogIsShownAsTheLog)
+{
+    const std::string second = TestDataPath("Brenvalottidb_2.ndf");
+    MakeFile(second, 8192 * 3);
+    Start({{"databases", Json::array({Database({{"rc", 0}}, Json::array({File(3, 1, "second", second)}))})}});
+    List();
+    EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：24.0 KB");
+}
+
+TEST_F(ShrinkProgram, AFailedQueryListsNothingAndShowsZeroSizes)
+{
+    Start({{"databases", Json::array({Database({{"rc", 0}}, Json::array(),
+                                               {{"rc", -1},
+                                                {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}})})}});
+    List();
+    EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：0\r\n数据库日志大小：0");
+    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(0, 255, 0));
+}
+
+TEST_F(ShrinkProgram, ColumnNamesInOtherLetterCaseAreNotRead)
+{
+    Json columns = Json::array({"Name", "FileName", "Size"});
+    Json rows = Json::array({Json::array({"Brenvalottidb", "Z:" + dataPath_, 288}),
+                             Json::array({"BrenvalottiDB_log", "Z:" + logPath_, 128})});
+    Start({{"databases", Json::array({Database()})},
+           {"statements", Json::array({{{"text", kQuery}, {"columns", columns}, {"rows", rows}}})}});
+    List();
+    EXPECT_EQ(Executed(kQuery).front()["matched"], 0);
+    EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：0\r\n数据库日志大小：0") << "no path was read";
+}
+
+TEST_F(ShrinkProgram, ARejectedBatchShowsTheSameLabelsAndBox)
+{
+    Start({{"databases",
+            Json::array({Database({{"rc", -1},
+                                   {"diagnostics", {{{"state", "42000"}, {"native", 5011}, {"message", "denied"}}}}})})}});
+    List();
+    ClickCleanLog();
+    HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"执行成功！");
+    EXPECT_EQ(Executed(kDefaultBatch).front()["rc"], -1);
+    EXPECT_EQ(FileSize(logPath_), kLogBytes) << "a rejected batch shrinks nothing";
+    EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB");
+    PressMessageBoxButton(box);
+    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kHintText; }));
+}
+
+TEST_F(ShrinkProgram, AClickDuringTheListingCountsAndTheBatchFollowsTheListing)
+{
+    Start({{"databases", Json::array({Database({{"rc", 0}}, Json::array(), {{"delay_ms", 2500}})})}});
+    view_->Click(kInitButton);
+    ASSERT_TRUE(WaitUntil([] { return !standin::ReadCalls("wait").empty(); }));
+    ClickCleanLog();
+    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 1 秒"; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 2 秒"; }, 2000));
+    HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr);
+    const std::vector<Json> listing = Executed(kQuery);
+    const std::vector<Json> batch = Executed(kDefaultBatch);
+    ASSERT_EQ(listing.size(), 1u);
+    ASSERT_EQ(batch.size(), 1u);
+    // The listing's last step reads item 1 after its fetches; the batch comes later.
+    const std::vector<Json> fetches = standin::ReadCalls("SQLFetchScroll");
+    ASSERT_FALSE(fetches.empty());
+    EXPECT_GT(batch.front()["seq"].get<int>(), fetches.back()["seq"].get<int>());
+    PressMessageBoxButton(box);
+    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kHintText; }));
+}
+
+class ClosedDuringTheShrink : public ShrinkProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClosedDuringTheShrink, EndsWithZeroAndNoErrorBox)
+{
+    const bool whileTheBoxIsUp = GetParam();
+    Start({{"databases", Json::array({Database()})}});
+    List();
+    ClickCleanLog();
+    HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr);
+    if (!whileTheBoxIsUp) {
+        PressMessageBoxButton(box);  // now in the one-second wait
+        Sleep(100);
+    }
+    PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
+    const DWORD start = GetTickCount();
+    DWORD code = STILL_ACTIVE;
+    bool otherBox = false;
+    while (code == STILL_ACTIVE && GetTickCount() - start < 15000) {
+        for (HWND shown : program_->Windows(kBoxClass)) {
+            if (shown != box) otherBox = true;
+            PressMessageBoxButton(shown);
+        }
+        code = program_->WaitForExit(50);
+    }
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(otherBox);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ClosedDuringTheShrink, ::testing::Bool());
+
+}  // namespace

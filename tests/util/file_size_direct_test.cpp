@@ -1,0 +1,66 @@
+// A file whose size the file API gives is not measured through COM: the
+// scripting object's DLL never comes into the process. This needs a process
+// of its own, in which nothing has loaded that DLL before.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "util/file_size.h"
+
+namespace {
+
+Text DataPath(const char* name)
+{
+    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
+    Text path = Text("Z:") + (dir != nullptr ? dir : "") + "/" + name;
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+void MakeFile(const Text& path, int64_t size)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+}
+
+bool ScriptingLoaded() { return GetModuleHandleA("scrrun.dll") != nullptr; }
+
+TEST(FileSizeTextDirect, SizedFileIsNotMeasuredASecondTime)
+{
+    // Keeps the apartment, and with it a DLL that the COM way loads, alive
+    // across the calls.
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ASSERT_FALSE(ScriptingLoaded());
+
+    // 4 GiB: the low half of the size is 0, the size is not.
+    const Text path = DataPath("sized.bin");
+    for (int64_t size : {1LL, 4294967296LL}) {
+        MakeFile(path, size);
+        EXPECT_EQ(GetFileSizeText(path), std::to_string(size));
+        GetFileSizeText(path, true);
+        EXPECT_FALSE(ScriptingLoaded()) << size;
+    }
+
+    // The witness sees the COM way when it is taken.
+    const Text empty = DataPath("empty.bin");
+    MakeFile(empty, 0);
+    EXPECT_EQ(GetFileSizeText(empty), "0");
+    EXPECT_TRUE(ScriptingLoaded());
+    CoUninitialize();
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "util/file_size.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlwapi.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "runtime/com.h"
+
+namespace {
+
+constexpr int kFormatBufferSize = 20;
+
+int64_t TruncateToInt64(double value)
+{
+    // A size the double cannot hand over as an int64 is no size at all.
+    if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0)) {
+        return 0;
+    }
+    return static_cast<int64_t>(std::trunc(value));
+}
+
+int64_t DirectSize(const Text& path)
+{
+    LARGE_INTEGER size;
+    size.QuadPart = 0;
+    const HFILE file = _lopen(path.c_str(), OF_READ);
+    if (file == HFILE_ERROR) {
+        return 0;
+    }
+    const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(file));
+    if (!GetFileSizeEx(handle, &size)) {
+        size.QuadPart = 0;
+    }
+    _lclose(file);
+    return size.QuadPart;
+}
+
+// Reaches files that the file API cannot open for reading, such as one that
+// another process holds open without read sharing.
+int64_t ScriptingSize(const Text& path)
+{
+    const bool uninitialize = SUCCEEDED(CoInitialize(nullptr));
+    int64_t size = 0;
+    {
+        ComObject fileSystem;
+        ComObjectCreate(fileSystem, "scripting.FileSystemObject");
+        ComObject file = ComObjectCallForObject(fileSystem, "GetFile", path);
+        ComVariant value = ComObjectReadProperty(file, "Size");
+        const double number = VariantToNumber(value);
+        VariantRelease(value);
+        size = TruncateToInt64(number);
+        // Both objects go before COM does.
+        ComObjectRelease(file);
+        ComObjectRelease(fileSystem);
+    }
+    if (uninitialize) {
+        CoUninitialize();
+    }
+    return size;
+}
+
+}  // namespace
+
+Text GetFileSizeText(const Text& path, std::optional<bool> format)
+{
+    int64_t size = DirectSize(path);
+    if (size == 0) {
+        size = ScriptingSize(path);
+    }
+    if (!format.value_or(false)) {
+        return ToText(size);
+    }
+    Text buffer = MakeSpaces(kFormatBufferSize);
+    StrFormatByteSize64A(size, buffer.data(), kFormatBufferSize);
+    Text text(buffer.c_str());
+    if (text == "0 字节") {
+        text = "0";
+    }
+    return ReplaceText(text, "字节", "B");
+}
