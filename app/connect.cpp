@@ -50,7 +50,12 @@ void OnInitClick()
     WriteUnitProperty(window, kStatusLabel, UnitProperty::TextColor, kProgressColor);
     // Without the connection the listing waits for a further click.
     if (connectState == 1) {
-        StartThread(ListFilesWorker);
+        // A shrink waits for the listing's end; a listing that never
+        // started has ended already.
+        ResetEvent(ListFilesEndedEvent());
+        if (!StartThread(ListFilesWorker)) {
+            SetEvent(ListFilesEndedEvent());
+        }
         WriteUnitProperty(window, kCleanLogButton, UnitProperty::Visible, 1);
         WriteUnitProperty(window, kInitButton, UnitProperty::Visible, 0);
     }

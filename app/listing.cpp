@@ -30,7 +30,6 @@ Text SizeText(const Text& dataSize, const Text& logSize)
 
 void ListFilesWorker()
 {
-    ResetEvent(ListFilesEndedEvent());
     EndSignal endSignal;
     const WindowDescription& window = MainWindow();
     {

@@ -22,14 +22,21 @@ constexpr int64_t kElapsedStep = 1000;
 bool WaitForListing()
 {
     const HANDLE ended = ListFilesEndedEvent();
-    while (!MainWindowClosed()) {
+    for (;;) {
+        // Input already in the queue does not wake the wait below.
+        ProcessEvents();
+        if (MainWindowClosed()) {
+            return false;
+        }
         const DWORD result = MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_ALLINPUT);
         if (result == WAIT_OBJECT_0) {
             return true;
         }
-        ProcessEvents();
+        // Without the event nobody can tell when the connection is free.
+        if (result == WAIT_FAILED) {
+            return false;
+        }
     }
-    return false;
 }
 
 }  // namespace
@@ -38,6 +45,9 @@ void OnCleanLogClick()
 {
     StartThread(ElapsedTimeWorker);
     ShrinkLog();
+    if (MainWindowClosed()) {
+        return;
+    }
     WaitProcessingEvents(kAfterShrinkWait);
     // Closed during a wait: the controls are gone, so is anything to show.
     if (MainWindowClosed()) {

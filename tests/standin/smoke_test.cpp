@@ -10,7 +10,10 @@
 #include <sqlext.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -615,6 +618,190 @@ TEST_F(StandinStatement, GetDataConvertsNumbersAndRefusesWhatDoesNotFit) {
             EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), c.state), nullptr);
         }
         ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    }
+}
+
+// ---------------------------------------------------------------- the server model
+
+// A file in the test's data directory: its Unix path, which the driver opens,
+// and how this process opens it (through Z: under Wine).
+std::string ModelFilePath(const std::string& name) {
+    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
+}
+
+std::string LocalPath(const std::string& unixPath) {
+#ifdef _WIN32
+    return "Z:" + unixPath;
+#else
+    return unixPath;
+#endif
+}
+
+void MakeModelFile(const std::string& unixPath, long long size) {
+    std::ofstream out(LocalPath(unixPath), std::ios::binary | std::ios::trunc);
+    out.seekp(size - 1);
+    out.put('\0');
+}
+
+long long ModelFileSize(const std::string& unixPath) {
+    std::ifstream in(LocalPath(unixPath), std::ios::binary | std::ios::ate);
+    return in ? static_cast<long long>(in.tellg()) : -1;
+}
+
+const char kModelBatch[] =
+    "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE WITH NO_WAIT;"
+    "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE;"
+    "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY);"
+    "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL WITH NO_WAIT;"
+    "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL;";
+
+class StandinModel : public StandinTest {
+protected:
+    void SetUp() override {
+        StandinTest::SetUp();
+        dataPath = ModelFilePath("model.mdf");
+        logPath = ModelFilePath("model_log.ldf");
+        MakeModelFile(dataPath, 2359297);  // one byte past 288 pages
+        MakeModelFile(logPath, 1048576);   // 128 pages exactly
+    }
+
+    Json Database(const std::string& name, const Json& shrink = Json::object()) const {
+        Json db = {{"name", name},
+                   {"files", {{{"fileid", 1}, {"groupid", 1}, {"name", "Brenvalottidb"},
+                               {"filename", "Z:\\data\\model.mdf"}, {"path", dataPath}},
+                              {{"fileid", 2}, {"groupid", 0}, {"name", "BrenvalottiDB_log"},
+                               {"filename", "Z:\\data\\model_log.ldf"}, {"path", logPath}},
+                              {{"name", "gone"}, {"filename", "Z:\\data\\gone.ndf"},
+                               {"path", ModelFilePath("gone.ndf")}}}}};
+        if (!shrink.empty()) {
+            Json s = shrink;
+            s["text"] = kModelBatch;
+            s["file"] = "BrenvalottiDB_log";
+            s["size"] = 131072;
+            db["shrink"] = s;
+        }
+        return db;
+    }
+
+    void Reopen(const Json& scenario) {
+        if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        stmt = nullptr;
+        SQLDisconnect(dbc);
+        Open(scenario);
+    }
+
+    std::string dataPath;
+    std::string logPath;
+};
+
+std::string TextColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
+    char buffer[300] = {};
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator), SQL_SUCCESS);
+    return buffer;
+}
+
+int32_t IntColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
+    int32_t value = -1;
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQLGetData(stmt, column, SQL_C_LONG, &value, sizeof value, &indicator), SQL_SUCCESS);
+    return value;
+}
+
+TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp) {
+    std::remove(LocalPath(ModelFilePath("gone.ndf")).c_str());
+    Open(Json{{"databases", {Database("Brenvalottidb")}}});
+    ASSERT_EQ(Exec("select * from [Brenvalottidb].[dbo].[sysfiles]"), SQL_SUCCESS);
+
+    const struct {
+        const char* name;
+        SQLSMALLINT type;
+    } columns[] = {{"fileid", SQL_SMALLINT}, {"groupid", SQL_SMALLINT}, {"size", SQL_INTEGER},
+                   {"maxsize", SQL_INTEGER},  {"growth", SQL_INTEGER},   {"status", SQL_INTEGER},
+                   {"perf", SQL_INTEGER},     {"name", SQL_WVARCHAR},    {"filename", SQL_WVARCHAR}};
+    SQLSMALLINT count = 0;
+    ASSERT_EQ(SQLNumResultCols(stmt, &count), SQL_SUCCESS);
+    ASSERT_EQ(count, 9);
+    for (SQLUSMALLINT i = 1; i <= 9; ++i) {
+        SQLCHAR name[64] = {};
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        ASSERT_EQ(SQLDescribeCol(stmt, i, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
+                  SQL_SUCCESS);
+        EXPECT_STREQ(reinterpret_cast<char*>(name), columns[i - 1].name);
+        EXPECT_EQ(type, columns[i - 1].type) << columns[i - 1].name;
+    }
+
+    const struct {
+        int32_t fileid, groupid, pages;
+        const char* name;
+        const char* filename;
+    } rows[] = {{1, 1, 289, "Brenvalottidb", "Z:\\data\\model.mdf"},
+                {2, 0, 128, "BrenvalottiDB_log", "Z:\\data\\model_log.ldf"},
+                {3, 1, 0, "gone", "Z:\\data\\gone.ndf"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0), SQL_SUCCESS);
+        EXPECT_EQ(IntColumn(stmt, 1), row.fileid);
+        EXPECT_EQ(IntColumn(stmt, 2), row.groupid);
+        EXPECT_EQ(IntColumn(stmt, 3), row.pages);
+        EXPECT_EQ(IntColumn(stmt, 7), 0);
+        EXPECT_EQ(TextColumn(stmt, 8), row.name);
+        EXPECT_EQ(TextColumn(stmt, 9), row.filename);
+    }
+    EXPECT_EQ(SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0), SQL_NO_DATA);
+    EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["matched"], "sysfiles");
+}
+
+TEST_F(StandinModel, TheQueryAnswersOnlyForItsDatabaseNameByteForByte) {
+    Open(Json{{"databases", {Database("Brenvalottidb"), Database("a]b")}}});
+    const struct {
+        const char* query;
+        SQLRETURN rc;
+    } cases[] = {
+        {"select * from [Brenvalottidb].[dbo].[sysfiles]", SQL_SUCCESS},
+        {"select * from [master].[dbo].[sysfiles]", SQL_ERROR},
+        {"select * from [BRENVALOTTIDB].[dbo].[sysfiles]", SQL_ERROR},
+        {"select * from [a]]b].[dbo].[sysfiles]", SQL_SUCCESS},
+        {"select * from [a]b].[dbo].[sysfiles]", SQL_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(Exec(c.query), c.rc);
+        SQLFreeStmt(stmt, SQL_CLOSE);
+    }
+}
+
+TEST_F(StandinModel, TheShrinkBatchCutsTheNamedFileUnlessItIsRejected) {
+    const struct {
+        const char* name;
+        int rc;
+        long long logSize;
+    } cases[] = {{"success", SQL_SUCCESS, 131072},
+                 {"success with info", SQL_SUCCESS_WITH_INFO, 131072},
+                 {"rejected", SQL_ERROR, 1048576}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeModelFile(logPath, 1048576);
+        standin::ClearJournal();
+        Reopen(Json{{"databases", {Database("Brenvalottidb", {{"rc", c.rc}})}}});
+        EXPECT_EQ(Exec(kModelBatch), c.rc);
+        EXPECT_EQ(ModelFileSize(logPath), c.logSize);
+        EXPECT_EQ(ModelFileSize(dataPath), 2359297) << "only the named file";
+        const Json exec = standin::ReadCalls("SQLExecDirect").at(0);
+        EXPECT_EQ(exec["matched"], "shrink");
+        if (c.rc == SQL_ERROR) {
+            EXPECT_FALSE(exec.contains("out") && exec["out"].contains("cut"));
+        } else {
+            EXPECT_EQ(standin::BytesOf(exec["out"]["cut"]["path"]), logPath);
+            EXPECT_EQ(exec["out"]["cut"]["size"], 131072);
+        }
+        if (c.rc != SQL_ERROR) {
+            SQLSMALLINT columns = -1;
+            EXPECT_EQ(SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
+            EXPECT_EQ(columns, 0) << "no result set";
+        }
     }
 }
 
