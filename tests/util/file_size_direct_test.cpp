@@ -9,33 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "tests/util/test_files.h"
 #include "util/file_size.h"
 
 namespace {
-
-Text DataPath(const char* name)
-{
-    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
-    Text path = Text("Z:") + (dir != nullptr ? dir : "") + "/" + name;
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
-}
-
-void MakeFile(const Text& path, int64_t size)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    LARGE_INTEGER end;
-    end.QuadPart = size;
-    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(SetEndOfFile(file));
-    CloseHandle(file);
-}
 
 bool ScriptingLoaded() { return GetModuleHandleA("scrrun.dll") != nullptr; }
 

@@ -10,35 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "tests/util/test_files.h"
 #include "util/file_size.h"
 
 namespace {
-
-// A test file in this test's data directory, as a Windows path.
-Text DataPath(const char* name)
-{
-    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
-    Text path = Text("Z:") + (dir != nullptr ? dir : "") + "/" + name;
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
-}
-
-// Creates the file with size bytes (sparse beyond what is written).
-void MakeFile(const Text& path, int64_t size)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    LARGE_INTEGER end;
-    end.QuadPart = size;
-    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(SetEndOfFile(file));
-    CloseHandle(file);
-}
 
 // Open without read sharing for the life of the object, so that the file API
 // of anyone else cannot read it.
