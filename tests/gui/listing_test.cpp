@@ -265,7 +265,10 @@ TEST_F(ElapsedTime, AfterAFailedQueryTheClickCountsOnPastTheHint)
         }
     }
     ASSERT_FALSE(counts.empty());
-    EXPECT_EQ(counts.front(), 1);
+    // The count 1 comes at once and the shrink empties the label right after
+    // it, so it may be the one unseen; every later count stands a second.
+    EXPECT_GE(counts.front(), 1);
+    EXPECT_LE(counts.front(), 2);
     for (size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1]);
     EXPECT_TRUE(hintSeen);
     EXPECT_TRUE(countAfterHint);
