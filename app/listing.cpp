@@ -1,5 +1,9 @@
 #include "app/listing.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include "app/main_window.h"
 #include "app/state.h"
 #include "app/statement_texts.h"
@@ -9,6 +13,39 @@
 namespace {
 
 constexpr int32_t kListingTimeoutSeconds = 500;
+
+enum class FileColumn { Name, FileName, Size };
+
+// The three columns in the order the result holds them: SQL Server's
+// drivers deliver unbound columns only in increasing column order.
+std::array<FileColumn, 3> ReadOrder(StatementHandle query)
+{
+    std::array<std::pair<int32_t, FileColumn>, 3> columns = {{
+        {database->FindColumn(query, "name"), FileColumn::Name},
+        {database->FindColumn(query, "filename"), FileColumn::FileName},
+        {database->FindColumn(query, "size"), FileColumn::Size},
+    }};
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return {columns[0].second, columns[1].second, columns[2].second};
+}
+
+void ReadRow(StatementHandle query, const std::array<FileColumn, 3>& order)
+{
+    for (FileColumn column : order) {
+        switch (column) {
+        case FileColumn::Name:
+            rowName = database->GetTextByName(query, "name");
+            break;
+        case FileColumn::FileName:
+            rowFileName = database->GetTextByName(query, "filename");
+            break;
+        case FileColumn::Size:
+            rowSize = database->GetIntByName(query, "size");
+            break;
+        }
+    }
+}
 
 // Tells a waiting shrink that the listing is over, however it ends.
 struct EndSignal {
@@ -23,6 +60,8 @@ HANDLE ListFilesEndedEvent()
     return event;
 }
 
+bool ListFilesEnded() { return WaitForSingleObject(ListFilesEndedEvent(), 0) == WAIT_OBJECT_0; }
+
 Text SizeText(const Text& dataSize, const Text& logSize)
 {
     return kDataSizeLabelText + dataSize + "\r\n" + kLogSizeLabelText + logSize;
@@ -32,6 +71,7 @@ void ListFilesWorker()
 {
     EndSignal endSignal;
     const WindowDescription& window = MainWindow();
+    std::array<FileColumn, 3> order{};
     {
         WorkerGate::Pass pass = workerGate.Enter();
         if (!pass) {
@@ -46,15 +86,18 @@ void ListFilesWorker()
             return;
         }
         fetchResult = database->FetchFirst(filesQuery);
+        if (fetchResult) {
+            order = ReadOrder(filesQuery);
+        }
     }
+    // A query that failed or found no file lists nothing to work with.
+    const bool listed = fetchResult;
     for (;;) {
         WorkerGate::Pass pass = workerGate.Enter();
         if (!pass || workerGate.IsClosed() || !fetchResult) {
             break;
         }
-        rowName = database->GetTextByName(filesQuery, "name");
-        rowFileName = database->GetTextByName(filesQuery, "filename");
-        rowSize = database->GetIntByName(filesQuery, "size");
+        ReadRow(filesQuery, order);
         rowIndex = ListViewInsertItem(window, kFileListUnit);
         ListViewSetItemText(window, kFileListUnit, rowIndex, 0, ToText(rowIndex + 1));
         ListViewSetItemText(window, kFileListUnit, rowIndex, 1, rowName);
@@ -73,6 +116,6 @@ void ListFilesWorker()
     logFileSizeText = GetFileSizeText(logFilePath, true);
     WriteUnitProperty(window, kSizeCaptionLabel, UnitProperty::Caption, kSizeCaptionText);
     WriteUnitProperty(window, kSizeTextLabel, UnitProperty::Caption, SizeText(dataFileSizeText, logFileSizeText));
-    WriteUnitProperty(window, kStatusLabel, UnitProperty::Caption, kListingDoneText);
-    WriteUnitProperty(window, kStatusLabel, UnitProperty::TextColor, kProgressColor);
+    WriteUnitProperty(window, kStatusLabel, UnitProperty::Caption, listed ? kListingDoneText : kListingFailedText);
+    WriteUnitProperty(window, kStatusLabel, UnitProperty::TextColor, listed ? kProgressColor : kFailureColor);
 }

@@ -10,6 +10,8 @@ void ListFilesWorker();
 
 // Manual-reset event, set when ListFilesWorker has ended.
 HANDLE ListFilesEndedEvent();
+// Whether ListFilesWorker has ended, however it went.
+bool ListFilesEnded();
 
 // The two sizes for the size label, on two lines.
 Text SizeText(const Text& dataSize, const Text& logSize);

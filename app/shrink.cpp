@@ -15,6 +15,9 @@ namespace {
 constexpr int kAfterShrinkWait = 1000;
 constexpr int32_t kMaxElapsedCount = 1000;
 constexpr int64_t kElapsedStep = 1000;
+// Enough of the server's message to say what went wrong; the box stays
+// readable.
+constexpr int kMaxServerMessageBytes = 512;
 
 // Waits for the listing to end, handling the UI thread's messages, since
 // each change the worker makes waits for this thread. False when the window
@@ -39,13 +42,22 @@ bool WaitForListing()
     }
 }
 
+Text ShrinkFailedMessage(const Text& serverError)
+{
+    Text message = kShrinkFailedMessage;
+    if (TextLength(serverError) > 0) {
+        message += "\r\n" + TextLeftWhole(serverError, kMaxServerMessageBytes);
+    }
+    return message;
+}
+
 }  // namespace
 
 void OnCleanLogClick()
 {
     StartThread(ElapsedTimeWorker);
-    ShrinkLog();
-    if (MainWindowClosed()) {
+    const ShrinkOutcome outcome = ShrinkLog();
+    if (outcome == ShrinkOutcome::NotRun || MainWindowClosed()) {
         return;
     }
     WaitProcessingEvents(kAfterShrinkWait);
@@ -57,32 +69,44 @@ void OnCleanLogClick()
     logFileSizeText = GetFileSizeText(logFilePath, true);
     const WindowDescription& window = MainWindow();
     WriteUnitProperty(window, kSizeTextLabel, UnitProperty::Caption, SizeText(dataFileSizeText, logFileSizeText));
-    WriteUnitProperty(window, kStatusLabel, UnitProperty::Caption, kShrinkHintText);
+    if (outcome == ShrinkOutcome::Succeeded) {
+        WriteUnitProperty(window, kStatusLabel, UnitProperty::Caption, kShrinkHintText);
+        // An earlier failure left the label red; the hint is no failure.
+        WriteUnitProperty(window, kStatusLabel, UnitProperty::TextColor, kProgressColor);
+    } else {
+        WriteUnitProperty(window, kStatusLabel, UnitProperty::Caption, kShrinkFailedText);
+        WriteUnitProperty(window, kStatusLabel, UnitProperty::TextColor, kFailureColor);
+    }
 }
 
-void ShrinkLog()
+ShrinkOutcome ShrinkLog()
 {
     // The listing may still hold the connection; once the window is closed
     // nobody waits for the shrink any more.
     if (!WaitForListing() || MainWindowClosed()) {
-        return;
+        return ShrinkOutcome::NotRun;
     }
     sqlText = ShrinkBatch(settings.databaseName, settings.logLogicalName);
-    shrinkQuery = database->OpenQuery(sqlText);
+    // Every statement must run: a batch cut short after its first statements
+    // leaves the database in simple recovery.
+    Text serverError;
+    const bool succeeded = database->RunBatch(sqlText, serverError);
     const WindowDescription& window = MainWindow();
     WriteUnitProperty(window, kSizeCaptionLabel, UnitProperty::Caption, kSizeCaptionText);
     const Text dataSize = GetFileSizeText(dataFilePath, true);
     const Text logSize = GetFileSizeText(logFilePath, true);
     WriteUnitProperty(window, kSizeTextLabel, UnitProperty::Caption, SizeText(dataSize, logSize));
     WriteUnitProperty(window, kStatusLabel, UnitProperty::Caption, Text());
-    TimedMessageBox(kShrinkDoneMessage);
+    TimedMessageBox(succeeded ? Text(kShrinkDoneMessage) : ShrinkFailedMessage(serverError));
+    return succeeded ? ShrinkOutcome::Succeeded : ShrinkOutcome::Failed;
 }
 
 void ElapsedTimeWorker()
 {
     const WindowDescription& window = MainWindow();
     for (int32_t count = 1; count <= kMaxElapsedCount; ++count) {
-        if (filesQuery.load() != SQL_NULL_HSTMT || MainWindowClosed()) {
+        // A listing that ended without a handle is no longer waited for either.
+        if (filesQuery.load() != SQL_NULL_HSTMT || ListFilesEnded() || MainWindowClosed()) {
             return;
         }
         {

@@ -7,7 +7,6 @@ WorkerGate workerGate;
 std::atomic<int32_t> connectState{0};
 Text sqlText;
 std::atomic<StatementHandle> filesQuery{SQL_NULL_HSTMT};
-StatementHandle shrinkQuery = SQL_NULL_HSTMT;
 Text dataFilePath;
 Text logFilePath;
 Text dataFileSizeText;

@@ -20,7 +20,6 @@ extern std::atomic<int32_t> connectState;
 extern Text sqlText;
 // Written once by the file listing; polled by the elapsed-time workers.
 extern std::atomic<StatementHandle> filesQuery;
-extern StatementHandle shrinkQuery;
 extern Text dataFilePath;
 extern Text logFilePath;
 extern Text dataFileSizeText;

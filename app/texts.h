@@ -27,9 +27,12 @@ inline const char kSizeCaptionText[] = "文件大小：";
 inline const char kDataSizeLabelText[] = "数据库大小：";
 inline const char kLogSizeLabelText[] = "数据库日志大小：";
 inline const char kListingDoneText[] = "已努力找到文件且为您计算好大小，请批阅。";
+inline const char kListingFailedText[] = "未能读取数据库文件列表，请确认数据库名称和权限。";
 
 // The log shrink.
 inline const char kShrinkDoneMessage[] = "执行成功！";
+inline const char kShrinkFailedMessage[] = "执行失败！";
 inline const char kShrinkHintText[] = "请注意查看日志大小，小于50M，就别蹂躏了！";
+inline const char kShrinkFailedText[] = "数据库日志清理失败，请查看提示信息。";
 inline const char kElapsedTextBefore[] = "正在尝试连接数据库...  已耗时 ";
 inline const char kElapsedTextAfter[] = " 秒";

@@ -95,6 +95,16 @@ public:
     virtual int32_t ListDatabases(const Text& server, const Text& user, const Text& password,
                                   TextArray& names);
 
+    // Runs a text of one or more statements to its end on a statement of its
+    // own with a default result set: every further result is reached through
+    // SQLMoreResults and its rows discarded, since a statement freed with
+    // results pending cancels the statements not yet run. A statement error
+    // does not stop the reading (the server goes on with the next statement);
+    // a lost connection does. True when every statement ran without error;
+    // firstError receives the first error's message as the server sent it,
+    // the empty text when there was none.
+    virtual bool RunBatch(const Text& sql, Text& firstError);
+
 private:
     friend struct OdbcDatabaseTestAccess;
 

@@ -9,13 +9,11 @@
 #include <mutex>
 #include <utility>
 
+#include "odbc/statement_handle.h"
 #include "util/bytes_address.h"
-
-namespace {
 
 SQLCHAR* TextArgument(const Text& text)
 {
-    // The empty text goes to ODBC as a null pointer.
     return TextLength(text) == 0 ? nullptr
                                  : reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
 }
@@ -29,12 +27,13 @@ SQLHSTMT AllocateStatement(SQLHDBC connection)
     if (rc == SQL_SUCCESS) {
         return statement;
     }
-    // A handle that came with a warning is not used; do not leak it either.
     if (rc == SQL_SUCCESS_WITH_INFO && statement != SQL_NULL_HSTMT) {
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
     }
     return SQL_NULL_HSTMT;
 }
+
+namespace {
 
 void SetCursorType(SQLHSTMT statement, std::optional<int32_t> cursorType)
 {

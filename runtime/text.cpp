@@ -109,6 +109,19 @@ Text TextLeft(const Text& text, int n)
     return Text(view.data, std::min(view.size, static_cast<size_t>(n)));
 }
 
+Text TextLeftWhole(const Text& text, int n)
+{
+    const View view = AsView(text);
+    if (n < 1) {
+        return Text();
+    }
+    size_t end = 0;
+    while (end < view.size && end + CharLength(view, end) <= static_cast<size_t>(n)) {
+        end += CharLength(view, end);
+    }
+    return Text(view.data, end);
+}
+
 Text TextMiddle(const Text& text, int start, int n)
 {
     const View view = AsView(text);

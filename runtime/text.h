@@ -24,6 +24,9 @@ int TextLength(const Text& text);
 // The first n bytes (fewer when the text ends first; empty for n < 1).
 Text TextLeft(const Text& text, int n);
 
+// At most the first n bytes, never ending inside a double-byte character.
+Text TextLeftWhole(const Text& text, int n);
+
 // n bytes from the 1-based start; empty when n < 1 or start lies outside.
 Text TextMiddle(const Text& text, int start, int n);
 

@@ -20,6 +20,7 @@
 #include "app/texts.h"
 #include "runtime/window.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/standin_support.h"
 
 namespace {
@@ -137,12 +138,6 @@ protected:
     }
     void TearDown() override
     {
-        if (countingWorkers_) {
-            // A worker that never sees a handle would count into the next
-            // test's window; a stand-in handle ends it at its next test.
-            filesQuery = reinterpret_cast<StatementHandle>(1);
-            PumpFor(1500);
-        }
         CloseMainWindow();
         delete database;
         database = nullptr;
@@ -184,14 +179,13 @@ protected:
 
     std::string dataPath_;
     std::string logPath_;
-    bool countingWorkers_ = false;
 };
 
 // ---------------------------------------------------------------- the listing
 
 struct ListingCase {
     const char* name;
-    bool logFile;    // the model holds the log file as its second file
+    int files;       // of the model's two, in order: data file, log file
     bool queryFails;
     int items;
     const char* sizeText;
@@ -199,11 +193,12 @@ struct ListingCase {
 
 class Listing : public ListingWindow, public ::testing::WithParamInterface<ListingCase> {};
 
-TEST_P(Listing, FillsTheListAndShowsTheSizesWithTheGreenResultText)
+TEST_P(Listing, FillsTheListAndShowsTheSizesWithTheResultText)
 {
     const ListingCase& c = GetParam();
-    Json files = Json::array({File(kDataName, dataPath_)});
-    if (c.logFile) files.push_back(File(kLogName, logPath_));
+    const Json both = BothFiles();
+    Json files = Json::array();
+    for (int i = 0; i < c.files; ++i) files.push_back(both[i]);
     LoadAndList(Scenario(files, c.queryFails ? Failing() : Json::object()));
 
     const std::string paths[] = {ReportedPath(dataPath_), ReportedPath(logPath_)};
@@ -222,68 +217,45 @@ TEST_P(Listing, FillsTheListAndShowsTheSizesWithTheGreenResultText)
     EXPECT_EQ(logFilePath, c.items > 1 ? paths[1] : "");
     EXPECT_EQ(ReadUnitText(MainWindow(), kSizeCaptionLabel, UnitProperty::Caption), kSizeCaptionText);
     EXPECT_EQ(ReadUnitText(MainWindow(), kSizeTextLabel, UnitProperty::Caption), c.sizeText);
-    EXPECT_EQ(Status(), kListingDoneText);
-    EXPECT_EQ(ReadUnitProperty(MainWindow(), kStatusLabel, UnitProperty::TextColor), 0xFF00);
+    // Nothing listed is no result: the label says so in red.
+    EXPECT_EQ(Status(), c.items > 0 ? kListingDoneText : kListingFailedText);
+    EXPECT_EQ(ReadUnitProperty(MainWindow(), kStatusLabel, UnitProperty::TextColor), c.items > 0 ? 0xFF00 : 0xFF);
     EXPECT_EQ(filesQuery.load() == SQL_NULL_HSTMT, c.queryFails);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Listing,
-    ::testing::Values(ListingCase{"DataAndLog", true, false, 2, "数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB"},
-                      ListingCase{"OnlyOneRow", false, false, 1, "数据库大小：2.25 MB\r\n数据库日志大小：0"},
-                      ListingCase{"QueryFails", true, true, 0, "数据库大小：0\r\n数据库日志大小：0"}),
+    ::testing::Values(ListingCase{"DataAndLog", 2, false, 2, "数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB"},
+                      ListingCase{"OnlyOneRow", 1, false, 1, "数据库大小：2.25 MB\r\n数据库日志大小：0"},
+                      ListingCase{"NoRow", 0, false, 0, "数据库大小：0\r\n数据库日志大小：0"},
+                      ListingCase{"QueryFails", 2, true, 0, "数据库大小：0\r\n数据库日志大小：0"}),
     [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the elapsed-time count
 
-using ElapsedTime = ListingWindow;
+// Once the listing has ended, with its handle or without, nobody waits for
+// it: the click's worker ends at its first test and writes nothing.
+class ElapsedTimeAfterTheListing : public ListingWindow, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(ElapsedTime, AfterAFailedQueryTheClickCountsOnPastTheHint)
+TEST_P(ElapsedTimeAfterTheListing, WritesNoCount)
 {
-    LoadAndList(Scenario(BothFiles(), Failing()));
-    ASSERT_EQ(filesQuery.load(), nullptr);
-    countingWorkers_ = true;
+    const bool queryFails = GetParam();
+    LoadAndList(Scenario(BothFiles(), queryFails ? Failing() : Json::object()));
+    ASSERT_EQ(filesQuery.load() == SQL_NULL_HSTMT, queryFails);
     StatusRecorder recorder;
-    Click(kCleanLogButton);
-    EXPECT_EQ(Status(), kShrinkHintText) << "the click ends with the hint";
-    int afterHint = 0;
-    ASSERT_TRUE(PumpUntil([&] { return (afterHint = ElapsedCount(Status())) > 0; }, 5000))
-        << "a count replaces the hint";
-    ASSERT_TRUE(PumpUntil([&] { return Status() == ElapsedText(afterHint + 1); }, 5000)) << "and goes on";
-
-    // Counting from 1 up, the hint among the counts. A count that the hint
-    // replaces within a few milliseconds may go unseen.
-    const std::vector<Text> seen = recorder.Seen();
-    std::vector<int> counts;
-    bool hintSeen = false;
-    bool countAfterHint = false;
-    for (const Text& status : seen) {
-        if (status == kShrinkHintText) hintSeen = true;
-        if (const int count = ElapsedCount(status)) {
-            counts.push_back(count);
-            countAfterHint = countAfterHint || hintSeen;
-        }
-    }
-    ASSERT_FALSE(counts.empty());
-    // The count 1 comes at once and the shrink empties the label right after
-    // it, so it may be the one unseen; every later count stands a second.
-    EXPECT_GE(counts.front(), 1);
-    EXPECT_LE(counts.front(), 2);
-    for (size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1]);
-    EXPECT_TRUE(hintSeen);
-    EXPECT_TRUE(countAfterHint);
-}
-
-TEST_F(ElapsedTime, AfterTheListingHasItsHandleTheClickWritesNoCount)
-{
-    LoadAndList(Scenario(BothFiles()));
-    ASSERT_NE(filesQuery.load(), nullptr);
-    StatusRecorder recorder;
+    const int threadsBefore = ProcessThreadCount();
     Click(kCleanLogButton);
     EXPECT_EQ(Status(), kShrinkHintText);
-    PumpFor(2500);  // a counting worker would have written twice by now
+    // The worker's thread has come and gone: it can write nothing later.
+    EXPECT_TRUE(PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, 10000))
+        << ProcessThreadCount() << " threads, " << threadsBefore << " before the click";
     EXPECT_EQ(Status(), kShrinkHintText);
     for (const Text& status : recorder.Seen()) EXPECT_EQ(ElapsedCount(status), 0) << status;
 }
+
+INSTANTIATE_TEST_SUITE_P(Listings, ElapsedTimeAfterTheListing, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "QueryFailed" : "QueryHasItsHandle";
+                         });
 
 }  // namespace

@@ -16,3 +16,6 @@ if(NOT WIN32)
   set_tests_properties(odbc_get_text_benchmark PROPERTIES
     ENVIRONMENT "LOGCLEAN_TEST_DATA=${benchmark_data};ODBCSYSINI=${LOGCLEAN_ODBC_STANDIN}")
 endif()
+
+# Batches run to their end: the stand-in's server model and SQLite's batches.
+logclean_add_test(odbc_batch_sqlite_test SOURCES batch_sqlite_test.cpp LIBS odbc_database)

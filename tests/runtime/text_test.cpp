@@ -86,6 +86,33 @@ TEST(Text, TextLeft)
     }
 }
 
+TEST(Text, TextLeftWholeNeverEndsInsideACharacter)
+{
+    struct Case {
+        Text text;
+        int n;
+        Text expected;
+    };
+    const Case cases[] = {
+        {"友情", 3, "友"},
+        {"友情", 4, "友情"},
+        {"友情", 1, ""},
+        {"a友b", 2, "a"},
+        {"a友b", 3, "a友"},
+        {"abc", 2, "ab"},
+        {"abc", 0, ""},
+        // 0x5D after a lead byte is the character's second byte, not a bracket.
+        {"a\x81\x5D", 2, "a"},
+        // A lead byte at the very end stands alone.
+        {"ab\x81", 3, "ab\x81"},
+        {"ab\0cd"s, 4, "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " / " + std::to_string(c.n));
+        EXPECT_EQ(TextLeftWhole(c.text, c.n), c.expected);
+    }
+}
+
 TEST(Text, TextMiddle)
 {
     struct Case {
