@@ -1,5 +1,7 @@
 #include "tests/e2e/program_driver.h"
 
+#include <commctrl.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -262,6 +264,40 @@ COLORREF MainWindowView::TextColor(int index) const
     DWORD_PTR result = 0;
     SendMessageTimeoutW(Unit(index), kLabelGetTextColorMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
     return static_cast<COLORREF>(result);
+}
+
+std::wstring MainWindowView::ListCell(int index, int item, int column) const
+{
+    // The list view writes the text into the program's own memory.
+    HWND list = Unit(index);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(list, &processId);
+    const HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        return std::wstring();
+    }
+    constexpr int kChars = 1024;
+    const SIZE_T size = sizeof(LVITEMW) + kChars * sizeof(wchar_t);
+    auto* remote = static_cast<unsigned char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    std::wstring text;
+    if (remote != nullptr) {
+        LVITEMW request = {};
+        request.iSubItem = column;
+        request.cchTextMax = kChars;
+        request.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+        std::vector<wchar_t> buffer(kChars, L'\0');
+        DWORD_PTR length = 0;
+        if (WriteProcessMemory(process, remote, &request, sizeof request, nullptr) &&
+            SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote),
+                                SMTO_ABORTIFHUNG, 5000, &length) &&
+            ReadProcessMemory(process, request.pszText, buffer.data(), kChars * sizeof(wchar_t), nullptr)) {
+            buffer.back() = L'\0';
+            text = buffer.data();
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
 }
 
 bool MainWindowView::Visible(int index) const { return IsWindowVisible(Unit(index)) != FALSE; }

@@ -86,6 +86,8 @@ public:
     // reads it itself; -1 when the program did not answer.
     long long Query(int index, int property) const;
     std::wstring Caption(int index) const;
+    // The text of a cell of the program's list view; empty when it has none.
+    std::wstring ListCell(int index, int item, int column) const;
     // A transparent label's text colour.
     COLORREF TextColor(int index) const;
     bool Visible(int index) const;
