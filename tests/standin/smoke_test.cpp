@@ -710,29 +710,36 @@ int32_t IntColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
     return value;
 }
 
-TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp) {
-    std::remove(LocalPath(ModelFilePath("gone.ndf")).c_str());
-    Open(Json{{"databases", {Database("Brenvalottidb")}}});
-    ASSERT_EQ(Exec("select * from [Brenvalottidb].[dbo].[sysfiles]"), SQL_SUCCESS);
-
-    const struct {
-        const char* name;
-        SQLSMALLINT type;
-    } columns[] = {{"fileid", SQL_SMALLINT}, {"groupid", SQL_SMALLINT}, {"size", SQL_INTEGER},
-                   {"maxsize", SQL_INTEGER},  {"growth", SQL_INTEGER},   {"status", SQL_INTEGER},
-                   {"perf", SQL_INTEGER},     {"name", SQL_WVARCHAR},    {"filename", SQL_WVARCHAR}};
+// The result set's columns: their names and SQL types, in order.
+void ExpectColumns(SQLHSTMT stmt, const std::vector<std::pair<std::string, SQLSMALLINT>>& columns) {
     SQLSMALLINT count = 0;
     ASSERT_EQ(SQLNumResultCols(stmt, &count), SQL_SUCCESS);
-    ASSERT_EQ(count, 9);
-    for (SQLUSMALLINT i = 1; i <= 9; ++i) {
+    ASSERT_EQ(count, static_cast<SQLSMALLINT>(columns.size()));
+    for (SQLUSMALLINT i = 1; i <= columns.size(); ++i) {
         SQLCHAR name[64] = {};
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
         ASSERT_EQ(SQLDescribeCol(stmt, i, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
                   SQL_SUCCESS);
-        EXPECT_STREQ(reinterpret_cast<char*>(name), columns[i - 1].name);
-        EXPECT_EQ(type, columns[i - 1].type) << columns[i - 1].name;
+        EXPECT_EQ(reinterpret_cast<char*>(name), columns[i - 1].first);
+        EXPECT_EQ(type, columns[i - 1].second) << columns[i - 1].first;
     }
+}
+
+TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp) {
+    std::remove(LocalPath(ModelFilePath("gone.ndf")).c_str());
+    Open(Json{{"databases", {Database("Brenvalottidb")}}});
+    ASSERT_EQ(Exec("select * from [Brenvalottidb].[dbo].[sysfiles]"), SQL_SUCCESS);
+
+    ExpectColumns(stmt, {{"fileid", SQL_SMALLINT},
+                         {"groupid", SQL_SMALLINT},
+                         {"size", SQL_INTEGER},
+                         {"maxsize", SQL_INTEGER},
+                         {"growth", SQL_INTEGER},
+                         {"status", SQL_INTEGER},
+                         {"perf", SQL_INTEGER},
+                         {"name", SQL_WVARCHAR},
+                         {"filename", SQL_WVARCHAR}});
 
     const struct {
         int32_t fileid, groupid, pages;
@@ -870,25 +877,15 @@ TEST_F(StandinBatch, TheShrinkBatchRunsStatementByStatement) {
     EXPECT_NE(done->message.find("DBCC execution completed. If DBCC printed error messages, contact your "
                                  "system administrator."),
               std::string::npos);
-    const struct {
-        const char* name;
-        SQLSMALLINT type;
-        int32_t value;
-    } expected[] = {{"DbId", SQL_SMALLINT, 5},      {"FileId", SQL_SMALLINT, 2},   {"CurrentSize", SQL_INTEGER, 16},
-                    {"MinimumSize", SQL_INTEGER, 16}, {"UsedPages", SQL_INTEGER, 16}, {"EstimatedPages", SQL_INTEGER, 16}};
-    ASSERT_EQ(SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
-    ASSERT_EQ(columns, 6);
+    ExpectColumns(stmt, {{"DbId", SQL_SMALLINT},
+                         {"FileId", SQL_SMALLINT},
+                         {"CurrentSize", SQL_INTEGER},
+                         {"MinimumSize", SQL_INTEGER},
+                         {"UsedPages", SQL_INTEGER},
+                         {"EstimatedPages", SQL_INTEGER}});
     ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
-    for (SQLUSMALLINT i = 1; i <= 6; ++i) {
-        SQLCHAR name[64] = {};
-        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        ASSERT_EQ(SQLDescribeCol(stmt, i, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
-                  SQL_SUCCESS);
-        EXPECT_STREQ(reinterpret_cast<char*>(name), expected[i - 1].name);
-        EXPECT_EQ(type, expected[i - 1].type);
-        EXPECT_EQ(IntColumn(stmt, i), expected[i - 1].value) << expected[i - 1].name;
-    }
+    const int32_t values[] = {5, 2, 16, 16, 16, 16};  // sizes in pages after the cut
+    for (SQLUSMALLINT i = 1; i <= 6; ++i) EXPECT_EQ(IntColumn(stmt, i), values[i - 1]) << "column " << i;
     EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
 
     EXPECT_EQ(SQLMoreResults(stmt), SQL_SUCCESS);
@@ -1176,20 +1173,35 @@ TEST_F(StandinBatch, SplitsAtSemicolonsOutsideQuotesAndBrackets) {
     }
 }
 
+TEST_F(StandinBatch, AnEntryForTheWholeTextAnswersItInOneGo) {
+    OpenFresh(Server(Json::parse(R"({"statements": [{"contains": "SHRINKFILE", "rc": 1,
+        "diagnostics": [{"state": "01000", "native": 5058, "message": "scripted"}]}]})")));
+    EXPECT_EQ(Exec(kModelBatch), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA);
+    EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["matched"], 0);
+    EXPECT_TRUE(standin::ReadBatches().empty());
+    ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY FULL"), SQL_SUCCESS);
+    EXPECT_EQ(standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"]["Brenvalottidb"], "FULL");
+    EXPECT_EQ(ModelFileSize(logPath), 1048576);
+}
+
 TEST_F(StandinBatch, RecoveryModelsAreTheServersUntilTheScenarioIsRewritten) {
+    const std::string gbk = "\x81\x5d";  // a GBK character whose second byte is ']'
     Json a = Database("a]b");
     a["recovery"] = "simple";
     Json scenario = Server();
     scenario["databases"].push_back(a);
+    scenario["databases"].push_back(standin::Bytes(gbk));
     OpenFresh(scenario);
     const struct {
-        const char* text;
+        std::string text;
         const char* database;
         const char* model;
     } steps[] = {
         {"alter database brenvalottidb set recovery bulk_logged", "Brenvalottidb", "BULK_LOGGED"},
         {"ALTER DATABASE [a]]b] SET RECOVERY FULL WITH NO_WAIT", "a]b", "FULL"},
         {"ALTER  DATABASE\n[BRENVALOTTIDB]\tSET RECOVERY SIMPLE", "Brenvalottidb", "SIMPLE"},
+        {"ALTER DATABASE [" + gbk + "] SET RECOVERY SIMPLE", "hex:815d", "SIMPLE"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.text);
@@ -1204,12 +1216,12 @@ TEST_F(StandinBatch, RecoveryModelsAreTheServersUntilTheScenarioIsRewritten) {
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
     ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY SIMPLE"), SQL_SUCCESS);
     Json models = standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"];
-    EXPECT_EQ(models, Json({{"Brenvalottidb", "SIMPLE"}, {"master", "SIMPLE"}, {"a]b", "FULL"}}));
+    EXPECT_EQ(models, Json({{"Brenvalottidb", "SIMPLE"}, {"master", "SIMPLE"}, {"a]b", "FULL"}, {"hex:815d", "SIMPLE"}}));
     // The same scenario written again: a new server.
     OpenFresh(scenario);
     ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY FULL"), SQL_SUCCESS);
     models = standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"];
-    EXPECT_EQ(models, Json({{"Brenvalottidb", "FULL"}, {"master", "FULL"}, {"a]b", "SIMPLE"}}));
+    EXPECT_EQ(models, Json({{"Brenvalottidb", "FULL"}, {"master", "FULL"}, {"a]b", "SIMPLE"}, {"hex:815d", "FULL"}}));
 }
 
 TEST_F(StandinBatch, AnUnreadDefaultResultSetKeepsTheConnectionBusy) {
