@@ -178,12 +178,13 @@ TEST_F(Values, ByNameFindsTheColumnFirst)
                     {"name": "size", "type": 4}, {"name": "f", "type": 7}, {"name": "d", "type": 8}],
         "rows": [[1, "logs", "/data/logs.mdf", 1280, 0.5, 0.25]]})");
     Connect(Json::array({query}));
-    // Each column read once: a value cannot be read twice on one row.
+    // Each column read once, in increasing order, as SQL Server's drivers
+    // deliver them.
     StatementHandle statement = OpenOnFirstRow("select * from sysfiles");
-    EXPECT_EQ(db.GetTextByName(statement, "filename"), "/data/logs.mdf");
-    EXPECT_EQ(Arguments<int>("SQLDescribeCol", "column"), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Arguments<int>("SQLGetData", "column"), (std::vector<int>{3}));
     EXPECT_EQ(db.GetTextByName(statement, "name"), "logs");
+    EXPECT_EQ(Arguments<int>("SQLDescribeCol", "column"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Arguments<int>("SQLGetData", "column"), (std::vector<int>{2}));
+    EXPECT_EQ(db.GetTextByName(statement, "filename"), "/data/logs.mdf");
     EXPECT_EQ(db.GetIntByName(statement, "size"), 1280);
     EXPECT_EQ(db.GetFloatByName(statement, "f"), 0.5f);
     EXPECT_EQ(db.GetDoubleByName(statement, "d"), 0.25);

@@ -122,10 +122,28 @@ void Dbc::Remove(Stmt* stmt) {
     stmts.erase(std::remove(stmts.begin(), stmts.end(), stmt), stmts.end());
 }
 
-void Dbc::DeleteStatements() {
+int Dbc::DeleteStatements() {
     std::lock_guard<std::mutex> lock(stmtsMutex);
-    for (Stmt* stmt : stmts) delete stmt;
+    int cancelled = 0;
+    for (Stmt* stmt : stmts) {
+        cancelled += static_cast<int>(stmt->Pending());
+        delete stmt;
+    }
     stmts.clear();
+    return cancelled;
+}
+
+bool Dbc::BusyFor(const Stmt* stmt) {
+    std::lock_guard<std::mutex> lock(stmtsMutex);
+    for (const Stmt* other : stmts)
+        if (other != stmt && other->holds) return true;
+    return false;
+}
+
+void UpdateHold(Stmt& stmt) {
+    const bool unread = stmt.result && stmt.defaultResultSet &&
+                        stmt.position <= static_cast<long>(stmt.result->rows.size());
+    stmt.holds = unread || stmt.Pending() > 0;
 }
 
 template <typename T>
@@ -217,6 +235,27 @@ SQLRETURN Call::Return(SQLRETURN rc) {
     if (handle_ && !diagnosticCall_) handle_->lastRc = rc;
     WriteJournal(record_);
     return rc;
+}
+
+namespace {
+const char kLinkFailure[] = "[standin]Communication link failure";
+}  // namespace
+
+bool LinkDown(Dbc& dbc, Call& call) {
+    if (!dbc.dead) return false;
+    call.Post("08S01", 0, kLinkFailure);
+    return true;
+}
+
+bool LinkDown(Stmt& stmt, Call& call) { return LinkDown(*stmt.dbc, call); }
+
+void DropLink(Stmt& stmt, Call& call) {
+    stmt.dbc->dead = true;
+    call.Post("08S01", 0, kLinkFailure);
+    stmt.batch.clear();
+    stmt.nextStatement = 0;
+    stmt.result.reset();
+    stmt.rowCount = -1;
 }
 
 bool PutText(const std::string& text, SQLCHAR* buffer, SQLLEN bufferLength) {

@@ -241,8 +241,9 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle) {
     }
     SQLRETURN rc = call.Play(dbc->scenario->disconnect);
     if (Succeeded(rc)) {
-        dbc->DeleteStatements();
+        if (int cancelled = dbc->DeleteStatements()) call.out()["cancelled"] = cancelled;
         dbc->state = Dbc::State::Allocated;
+        dbc->dead = false;
     }
     return call.Return(rc);
 }
@@ -300,7 +301,8 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribu
         call.Post("HY092", 0, "[standin]Invalid attribute/option identifier");
         return call.Return(SQL_ERROR);
     }
-    const AttrValue& value = it->second;
+    const AttrValue dead{false, SQL_CD_TRUE, ""};
+    const AttrValue& value = Attribute == SQL_ATTR_CONNECTION_DEAD && dbc->dead ? dead : it->second;
     if (value.isText) {
         bool fits = PutText(value.text, static_cast<SQLCHAR*>(Value), BufferLength);
         if (StringLength) *StringLength = static_cast<SQLINTEGER>(value.text.size());
@@ -344,6 +346,7 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLI
         call.Post("08003", 0, "[standin]Connection not open");
         return call.Return(SQL_ERROR);
     }
+    if (LinkDown(*dbc, call)) return call.Return(SQL_ERROR);
     const Answer& answer = CompletionType == SQL_COMMIT ? dbc->scenario->commit : dbc->scenario->rollback;
     return call.Return(call.Play(answer));
 }
@@ -418,7 +421,9 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQ
     case SQL_ACTIVE_ENVIRONMENTS: return small(0);
     case SQL_CORRELATION_NAME: return small(SQL_CN_ANY);
     case SQL_FILE_USAGE: return small(SQL_FILE_NOT_SUPPORTED);
-    case SQL_GETDATA_EXTENSIONS: return mask(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER);
+    // SQL Server's driver offers GetData on block cursors only, columns in order.
+    case SQL_GETDATA_EXTENSIONS:
+        return mask(dbc->scenario->getdataAnyOrder ? SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER : SQL_GD_BLOCK);
     case SQL_SCROLL_OPTIONS:
         return mask(SQL_SO_FORWARD_ONLY | SQL_SO_KEYSET_DRIVEN | SQL_SO_DYNAMIC | SQL_SO_STATIC);
     case SQL_FETCH_DIRECTION:

@@ -122,6 +122,8 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle) {
     }
     case SQL_HANDLE_STMT: {
         auto* stmt = static_cast<Stmt*>(handle);
+        // Freeing discards the results still to come: those statements never run.
+        if (size_t cancelled = stmt->Pending()) call.out()["cancelled"] = cancelled;
         stmt->dbc->Remove(stmt);
         call.Detach();
         delete stmt;

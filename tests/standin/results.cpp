@@ -36,6 +36,7 @@ long Target(SQLSMALLINT orientation, SQLLEN offset, long position, long rows) {
 }
 
 SQLRETURN Fetch(Stmt& stmt, Call& call, SQLSMALLINT orientation, SQLLEN offset) {
+    if (LinkDown(stmt, call)) return call.Return(SQL_ERROR);
     if (!stmt.result) {
         if (stmt.executed)
             call.Post("24000", 0, "[standin]Invalid cursor state");
@@ -71,7 +72,9 @@ SQLRETURN Fetch(Stmt& stmt, Call& call, SQLSMALLINT orientation, SQLLEN offset) 
     if (move) {
         stmt.position = target;
         stmt.reads.clear();
+        stmt.lastColumn = 0;
     }
+    UpdateHold(stmt);
     onRow = stmt.position >= 1 && stmt.position <= rows;
     if (auto* fetched = reinterpret_cast<SQLULEN*>(stmt.attrs[SQL_ATTR_ROWS_FETCHED_PTR]))
         *fetched = move && onRow ? 1 : 0;
@@ -291,6 +294,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
         call.Post(state, 0, std::string("[standin]") + message);
         return call.Return(SQL_ERROR);
     };
+    if (LinkDown(*stmt, call)) return call.Return(SQL_ERROR);
     if (!stmt->result) {
         return stmt->executed ? fail("24000", "Invalid cursor state") : fail("HY010", "Function sequence error");
     }
@@ -299,7 +303,12 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
         return fail("24000", "Invalid cursor state");
     if (ColumnNumber < 1 || ColumnNumber > result.columns.size())
         return fail("07009", "Invalid descriptor index");
+    // SQL Server's drivers read a row's columns off the stream in order: a
+    // column before the last one read is gone.
+    if (!stmt->scenario->getdataAnyOrder && ColumnNumber < stmt->lastColumn)
+        return fail("07009", "Invalid descriptor index");
     if (BufferLength < 0) return fail("HY090", "Invalid string or buffer length");
+    stmt->lastColumn = ColumnNumber;
 
     const Column& column = result.columns[ColumnNumber - 1];
     const Cell& cell = result.rows[stmt->position - 1][ColumnNumber - 1];

@@ -2,12 +2,14 @@
 // fails the connect loudly instead of being ignored.
 #include "standin.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace standin {
@@ -259,8 +261,6 @@ std::map<SQLINTEGER, AttributeScript> ParseAttributes(const Json& value, const s
     return attributes;
 }
 
-bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-
 // The name between square brackets as a server reading GBK text takes it:
 // each closing bracket doubled, never the second byte of a character.
 std::string Bracketed(const std::string& name) {
@@ -278,7 +278,8 @@ std::string Bracketed(const std::string& name) {
 }
 
 DatabaseFile ParseDatabaseFile(const Json& value, const std::string& where, size_t index) {
-    CheckKeys(value, where, {"fileid", "groupid", "name", "filename", "path", "maxsize", "growth", "status"});
+    CheckKeys(value, where,
+              {"fileid", "groupid", "name", "filename", "path", "maxsize", "growth", "status", "shrink_to"});
     for (const char* key : {"name", "filename", "path"})
         if (!value.contains(key)) Fail(where, std::string("needs \"") + key + "\"");
     DatabaseFile file;
@@ -291,6 +292,10 @@ DatabaseFile ParseDatabaseFile(const Json& value, const std::string& where, size
     if (value.contains("maxsize")) file.maxsize = ParseInt(value["maxsize"], where + ".maxsize");
     if (value.contains("growth")) file.growth = ParseInt(value["growth"], where + ".growth");
     if (value.contains("status")) file.status = ParseInt(value["status"], where + ".status");
+    if (value.contains("shrink_to")) {
+        file.shrinkTo = ParseInt(value["shrink_to"], where + ".shrink_to");
+        if (*file.shrinkTo < 0) Fail(where + ".shrink_to", "must not be negative");
+    }
     return file;
 }
 
@@ -298,6 +303,13 @@ DatabaseFile ParseDatabaseFile(const Json& value, const std::string& where, size
 // server answers for it.
 void ParseDatabaseModel(const Json& value, const std::string& where, Database& database,
                         std::vector<StatementScript>& model) {
+    if (value.contains("recovery")) {
+        const Json& recovery = value["recovery"];
+        std::string model = recovery.is_string() ? Upper(recovery.get<std::string>()) : "";
+        if (model != "SIMPLE" && model != "FULL" && model != "BULK_LOGGED")
+            Fail(where + ".recovery", "must be \"SIMPLE\", \"FULL\" or \"BULK_LOGGED\"");
+        database.recovery = model;
+    }
     if (value.contains("files")) {
         const Json& files = value["files"];
         if (!files.is_array()) Fail(where + ".files", "must be an array");
@@ -338,11 +350,43 @@ void ParseDatabaseModel(const Json& value, const std::string& where, Database& d
     }
 }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return Upper(a) == Upper(b);
+BatchScript ParseBatch(const Json& value, const std::string& where) {
+    CheckKeys(value, where, {"statements", "drop_at"});
+    BatchScript batch;
+    if (value.contains("statements")) {
+        const Json& statements = value["statements"];
+        if (!statements.is_object()) Fail(where + ".statements", "must be an object keyed by statement number");
+        for (auto it = statements.begin(); it != statements.end(); ++it) {
+            char* end = nullptr;
+            long number = std::strtol(it.key().c_str(), &end, 10);
+            if (it.key().empty() || *end != '\0' || number < 1)
+                Fail(where + ".statements", "key \"" + it.key() + "\" is no statement number (1, 2, ...)");
+            batch.statements[static_cast<int>(number)] =
+                ParseAnswer(it.value(), where + ".statements." + it.key());
+        }
+    }
+    if (value.contains("drop_at")) {
+        int64_t number = ParseInt(value["drop_at"], where + ".drop_at");
+        if (number < 1) Fail(where + ".drop_at", "must be a statement number (1, 2, ...)");
+        batch.dropAt = static_cast<int>(number);
+    }
+    return batch;
+}
+
+std::shared_ptr<ServerState> NewServer(const Scenario& scenario) {
+    auto server = std::make_shared<ServerState>();
+    if (scenario.databases)
+        for (const auto& database : *scenario.databases) server->recovery.emplace_back(database.name, database.recovery);
+    return server;
 }
 
 }  // namespace
+
+bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return Upper(a) == Upper(b);
+}
 
 bool Matcher::Matches(const std::string& request) const {
     return contains ? request.find(text) != std::string::npos : request == text;
@@ -392,12 +436,12 @@ std::shared_ptr<const ResultSet> SysfilesResult(const std::vector<DatabaseFile>&
     return result;
 }
 
-const StatementScript& Scenario::FindStatement(const std::string& text) const {
+const StatementScript* Scenario::FindWhole(const std::string& text) const {
     for (const auto& script : statements)
-        if (script.match->Matches(text)) return script;
+        if (script.match->Matches(text)) return &script;
     for (const auto& script : modelStatements)
-        if (script.match->Matches(text)) return script;
-    return statementFallback;
+        if (script.match->Matches(text)) return &script;
+    return nullptr;
 }
 
 const BrowseScript& Scenario::FindBrowse(const std::string& request) const {
@@ -417,7 +461,8 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
     const std::string where = "scenario";
     CheckKeys(json, where, {"logins", "trusted", "databases", "connect", "disconnect",
                             "connection_attributes", "statement_attributes", "end_tran",
-                            "statements", "statement_fallback", "browse", "browse_fallback"});
+                            "statements", "statement_fallback", "browse", "browse_fallback", "batch",
+                            "getdata_any_order"});
     auto scenario = std::make_shared<Scenario>();
     Scenario& s = *scenario;
 
@@ -443,7 +488,7 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
             std::string at = where + ".databases[" + std::to_string(i) + "]";
             Database database;
             if (databases[i].is_object() && !IsBytesObject(databases[i])) {
-                CheckKeys(databases[i], at, {"name", "files", "sysfiles", "shrink"});
+                CheckKeys(databases[i], at, {"name", "recovery", "files", "sysfiles", "shrink"});
                 if (!databases[i].contains("name")) Fail(at, "needs \"name\"");
                 database.name = BytesOf(databases[i]["name"], at + ".name");
                 ParseDatabaseModel(databases[i], at, database, s.modelStatements);
@@ -495,12 +540,27 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
         s.browseFallback = ParseBrowse(json["browse_fallback"], where + ".browse_fallback", true);
     else
         s.browseFallback = DefaultScenario()->browseFallback;
+    if (json.contains("batch")) s.batch = ParseBatch(json["batch"], where + ".batch");
+    if (json.contains("getdata_any_order"))
+        s.getdataAnyOrder = ParseBool(json["getdata_any_order"], where + ".getdata_any_order");
+    if (s.databases) {
+        // Ids as SQL Server gives them: the system databases first, then ours.
+        const char* const system[] = {"master", "tempdb", "model", "msdb"};
+        int64_t next = 5;
+        for (auto& database : *s.databases) {
+            for (int i = 0; i < 4; ++i)
+                if (EqualsIgnoringCase(database.name, system[i])) database.dbid = i + 1;
+            if (database.dbid == 0) database.dbid = next++;
+        }
+    }
+    s.server = NewServer(s);
     return scenario;
 }
 
 std::shared_ptr<const Scenario> DefaultScenario() {
     static const std::shared_ptr<const Scenario> defaults = [] {
         auto s = std::make_shared<Scenario>();
+        s->server = std::make_shared<ServerState>();
         s->statementFallback.execute.rc = SQL_ERROR;
         s->statementFallback.execute.diagnostics.push_back(
             {"42000", 102, "[standin][SQL Server]Incorrect syntax: the scenario scripts no such statement."});
@@ -515,21 +575,46 @@ std::shared_ptr<const Scenario> DefaultScenario() {
 std::shared_ptr<const Scenario> LoadScenario(std::string& error) {
     const char* path = std::getenv("STANDIN_SCENARIO");
     if (path == nullptr || *path == '\0') return DefaultScenario();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT) return DefaultScenario();
         error = std::string("cannot open scenario ") + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    std::stringstream content;
-    content << file.rdbuf();
+    // The file as it stands: a rewrite (a new file renamed over it) is a new
+    // server, re-reading the same file keeps the server's state.
+    struct stat status {};
+    fstat(fd, &status);
+    const std::string version = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+                                std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) +
+                                "." + std::to_string(status.st_mtim.tv_nsec);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    std::shared_ptr<const Scenario> scenario;
     try {
-        Json json = Json::parse(content.str());
-        return ParseScenario(json);
+        scenario = ParseScenario(Json::parse(content));
     } catch (const std::exception& e) {
         error = std::string("scenario ") + path + ": " + e.what();
         return nullptr;
     }
+    static std::mutex mutex;
+    static std::string lastVersion;
+    static std::shared_ptr<ServerState> lastServer;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (version == lastVersion && lastServer) {
+        // Made here, so not const in truth.
+        std::const_pointer_cast<Scenario>(scenario)->server = lastServer;
+        return scenario;
+    }
+    lastVersion = version;
+    lastServer = scenario->server;
+    return scenario;
 }
 
 }  // namespace standin

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -709,29 +710,36 @@ int32_t IntColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
     return value;
 }
 
-TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp) {
-    std::remove(LocalPath(ModelFilePath("gone.ndf")).c_str());
-    Open(Json{{"databases", {Database("Brenvalottidb")}}});
-    ASSERT_EQ(Exec("select * from [Brenvalottidb].[dbo].[sysfiles]"), SQL_SUCCESS);
-
-    const struct {
-        const char* name;
-        SQLSMALLINT type;
-    } columns[] = {{"fileid", SQL_SMALLINT}, {"groupid", SQL_SMALLINT}, {"size", SQL_INTEGER},
-                   {"maxsize", SQL_INTEGER},  {"growth", SQL_INTEGER},   {"status", SQL_INTEGER},
-                   {"perf", SQL_INTEGER},     {"name", SQL_WVARCHAR},    {"filename", SQL_WVARCHAR}};
+// The result set's columns: their names and SQL types, in order.
+void ExpectColumns(SQLHSTMT stmt, const std::vector<std::pair<std::string, SQLSMALLINT>>& columns) {
     SQLSMALLINT count = 0;
     ASSERT_EQ(SQLNumResultCols(stmt, &count), SQL_SUCCESS);
-    ASSERT_EQ(count, 9);
-    for (SQLUSMALLINT i = 1; i <= 9; ++i) {
+    ASSERT_EQ(count, static_cast<SQLSMALLINT>(columns.size()));
+    for (SQLUSMALLINT i = 1; i <= columns.size(); ++i) {
         SQLCHAR name[64] = {};
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
         ASSERT_EQ(SQLDescribeCol(stmt, i, name, sizeof name, &nameLength, &type, &size, &digits, &nullable),
                   SQL_SUCCESS);
-        EXPECT_STREQ(reinterpret_cast<char*>(name), columns[i - 1].name);
-        EXPECT_EQ(type, columns[i - 1].type) << columns[i - 1].name;
+        EXPECT_EQ(reinterpret_cast<char*>(name), columns[i - 1].first);
+        EXPECT_EQ(type, columns[i - 1].second) << columns[i - 1].first;
     }
+}
+
+TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp) {
+    std::remove(LocalPath(ModelFilePath("gone.ndf")).c_str());
+    Open(Json{{"databases", {Database("Brenvalottidb")}}});
+    ASSERT_EQ(Exec("select * from [Brenvalottidb].[dbo].[sysfiles]"), SQL_SUCCESS);
+
+    ExpectColumns(stmt, {{"fileid", SQL_SMALLINT},
+                         {"groupid", SQL_SMALLINT},
+                         {"size", SQL_INTEGER},
+                         {"maxsize", SQL_INTEGER},
+                         {"growth", SQL_INTEGER},
+                         {"status", SQL_INTEGER},
+                         {"perf", SQL_INTEGER},
+                         {"name", SQL_WVARCHAR},
+                         {"filename", SQL_WVARCHAR}});
 
     const struct {
         int32_t fileid, groupid, pages;
@@ -802,6 +810,495 @@ TEST_F(StandinModel, TheShrinkBatchCutsTheNamedFileUnlessItIsRejected) {
             EXPECT_EQ(SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
             EXPECT_EQ(columns, 0) << "no result set";
         }
+    }
+}
+
+// ---------------------------------------------------------------- batches
+
+// The model database of the batch tests: the log can be cut down to 16 pages.
+class StandinBatch : public StandinModel {
+protected:
+    Json Server(const Json& extra = Json::object(), const std::string& recovery = "FULL") const {
+        Json db = Database("Brenvalottidb");
+        db["recovery"] = recovery;
+        db["files"][1]["shrink_to"] = 131072;
+        Json scenario = {{"databases", {db, "master"}}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) scenario[it.key()] = it.value();
+        return scenario;
+    }
+
+    void OpenFresh(const Json& scenario, SQLULEN cursorType = SQL_CURSOR_FORWARD_ONLY) {
+        MakeModelFile(logPath, 1048576);
+        standin::ClearJournal();
+        if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        stmt = nullptr;
+        SQLDisconnect(dbc);
+        Open(scenario, cursorType);
+    }
+
+    // SQLExecDirect, then SQLMoreResults until SQL_NO_DATA: the return codes,
+    // at most limit of them.
+    std::vector<SQLRETURN> RunToEnd(const std::string& text, size_t limit = 7) {
+        std::vector<SQLRETURN> rcs = {Exec(text)};
+        while (rcs.back() != SQL_NO_DATA && rcs.size() < limit) rcs.push_back(SQLMoreResults(stmt));
+        return rcs;
+    }
+
+    // The one batch of the journal.
+    static standin::Batch OnlyBatch() {
+        auto batches = standin::ReadBatches();
+        EXPECT_EQ(batches.size(), 1u);
+        return batches.empty() ? standin::Batch() : batches.front();
+    }
+
+    static std::string Recovery(const standin::Batch& batch) { return batch.recovery.value("Brenvalottidb", ""); }
+};
+
+std::vector<int> Numbers(int first, int last) {
+    std::vector<int> numbers;
+    for (int n = first; n <= last; ++n) numbers.push_back(n);
+    return numbers;
+}
+
+TEST_F(StandinBatch, TheShrinkBatchRunsStatementByStatement) {
+    OpenFresh(Server());
+    ASSERT_EQ(Exec(kModelBatch), SQL_SUCCESS);
+    SQLSMALLINT columns = -1;
+    EXPECT_EQ(SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
+    EXPECT_EQ(columns, 0) << "ALTER DATABASE makes no result set";
+    EXPECT_EQ(SQLMoreResults(stmt), SQL_SUCCESS);
+
+    // DBCC SHRINKFILE: its result set and its informational message.
+    ASSERT_EQ(SQLMoreResults(stmt), SQL_SUCCESS_WITH_INFO);
+    const auto diags = Diags(SQL_HANDLE_STMT, stmt);
+    const Diag* done = FindDiag(diags, "01000");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->native, 2528);
+    EXPECT_NE(done->message.find("DBCC execution completed. If DBCC printed error messages, contact your "
+                                 "system administrator."),
+              std::string::npos);
+    ExpectColumns(stmt, {{"DbId", SQL_SMALLINT},
+                         {"FileId", SQL_SMALLINT},
+                         {"CurrentSize", SQL_INTEGER},
+                         {"MinimumSize", SQL_INTEGER},
+                         {"UsedPages", SQL_INTEGER},
+                         {"EstimatedPages", SQL_INTEGER}});
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    const int32_t values[] = {5, 2, 16, 16, 16, 16};  // sizes in pages after the cut
+    for (SQLUSMALLINT i = 1; i <= 6; ++i) EXPECT_EQ(IntColumn(stmt, i), values[i - 1]) << "column " << i;
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
+
+    EXPECT_EQ(SQLMoreResults(stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLMoreResults(stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA);
+    EXPECT_EQ(ModelFileSize(logPath), 131072);
+    EXPECT_EQ(ModelFileSize(dataPath), 2359297);
+
+    const auto journal = standin::ReadJournal();
+    const Json first = standin::Calls(journal, "SQLExecDirect").at(0);
+    EXPECT_EQ(first["out"]["statement"]["number"], 1);
+    EXPECT_EQ(first["out"]["statement"]["of"], 5);
+    EXPECT_EQ(first["out"]["statement"]["text"], "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE WITH NO_WAIT");
+    EXPECT_EQ(first["matched"], "alter_database");
+    EXPECT_EQ(first["out"]["recovery"]["Brenvalottidb"], "SIMPLE");
+    EXPECT_EQ(first["out"]["recovery"]["master"], "FULL");
+    const auto more = standin::Calls(journal, "SQLMoreResults");
+    ASSERT_EQ(more.size(), 5u);
+    EXPECT_EQ(more[1]["out"]["statement"]["matched"], "shrinkfile");
+    EXPECT_EQ(standin::BytesOf(more[1]["out"]["cut"]["path"]), logPath);
+    EXPECT_EQ(more[1]["out"]["cut"]["size"], 131072);
+    EXPECT_EQ(more[4]["rc"], SQL_NO_DATA);
+    EXPECT_FALSE(more[4].value("out", Json::object()).contains("statement")) << "past the last statement";
+
+    const standin::Batch batch = OnlyBatch();
+    EXPECT_EQ(batch.count, 5);
+    EXPECT_EQ(batch.Ran(), Numbers(1, 5));
+    EXPECT_EQ(batch.statements[2].text, "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY)");
+    EXPECT_EQ(batch.cancelled, 0);
+    EXPECT_EQ(Recovery(batch), "FULL");
+}
+
+TEST_F(StandinBatch, OutcomesOfTheStatementsOfABatch) {
+    const std::string shrink = "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY)";
+    struct Case {
+        const char* name;
+        Json extra;              // scenario keys
+        std::string text;
+        std::vector<SQLRETURN> rcs;  // SQLExecDirect, then each SQLMoreResults
+        std::vector<const char*> states;  // a record each call leaves ("" for none)
+        std::vector<int> ran;
+        std::string recovery;    // after the batch
+        long long logSize;
+    };
+    const Json failing2 = Json::parse(R"({"batch": {"statements": {"2": {"rc": -1, "diagnostics": [
+        {"state": "42000", "native": 5011, "message": "denied"}]}}}})");
+    const Json failing1 = Json::parse(R"({"batch": {"statements": {"1": {"rc": -1, "diagnostics": [
+        {"state": "42000", "native": 5011, "message": "denied"}]}}}})");
+    const Case cases[] = {
+        {"all run", Json::object(), kModelBatch, {0, 0, 1, 0, 0, 100}, {"", "", "01000", "", "", ""},
+         Numbers(1, 5), "FULL", 131072},
+        {"statement 2 fails, the rest still run", failing2, kModelBatch, {0, -1, 1, 0, 0, 100},
+         {"", "42000", "01000", "", "", ""}, Numbers(1, 5), "FULL", 131072},
+        // The driver manager itself answers SQLMoreResults after a failed
+        // SQLExecDirect: the other statements are cancelled at the free.
+        {"statement 1 fails", failing1, kModelBatch, {-1, 100}, {"42000", ""}, {1}, "FULL", 1048576},
+        {"unknown database",
+         Json::object(),
+         "ALTER DATABASE Nowhere SET RECOVERY SIMPLE;" + shrink,
+         {-1, 100},
+         {"42000", ""},
+         {1},
+         "FULL",
+         1048576},
+        {"unknown logical name", Json::object(),
+         "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE;DBCC SHRINKFILE (N'Other_log' , 11, TRUNCATEONLY);"
+         "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL",
+         {0, -1, 0, 100}, {"", "42000", "", ""}, Numbers(1, 3), "FULL", 1048576},
+        {"link dropped at 3", Json::parse(R"({"batch": {"drop_at": 3}})"), kModelBatch, {0, 0, -1, -1, -1, -1},
+         {"", "", "08S01", "08S01", "08S01", "08S01"}, {1, 2}, "SIMPLE", 1048576},
+        {"an entry answers statement 2",
+         Json::parse(R"({"statements": [{"text": "update t", "rc": 100}, {"text": "bad", "rc": -1,
+             "diagnostics": [{"state": "23000", "native": 2627, "message": "dup"}]}]})"),
+         "update t; bad ;update t", {100, -1, 0, 100}, {"", "23000", "", ""}, Numbers(1, 3), "FULL", 1048576},
+        {"a single statement", Json::object(), "ALTER DATABASE [Brenvalottidb] SET RECOVERY SIMPLE", {0, 100},
+         {"", ""}, {1}, "SIMPLE", 1048576},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFresh(Server(c.extra));
+        std::vector<SQLRETURN> rcs = {Exec(c.text)};
+        std::vector<std::string> states = {Diags(SQL_HANDLE_STMT, stmt).empty() ? "" : Diags(SQL_HANDLE_STMT, stmt)[0].state};
+        while ((rcs.size() == 1 || rcs.back() != SQL_NO_DATA) && rcs.size() < c.rcs.size()) {
+            rcs.push_back(SQLMoreResults(stmt));
+            auto diags = Diags(SQL_HANDLE_STMT, stmt);
+            states.push_back(diags.empty() ? "" : diags[0].state);
+        }
+        EXPECT_EQ(rcs, c.rcs);
+        EXPECT_EQ(states, std::vector<std::string>(c.states.begin(), c.states.end()));
+        ASSERT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
+        stmt = nullptr;
+        const standin::Batch batch = OnlyBatch();
+        EXPECT_EQ(batch.Ran(), c.ran);
+        EXPECT_EQ(Recovery(batch), c.recovery);
+        EXPECT_EQ(ModelFileSize(logPath), c.logSize);
+        if (c.ran.size() < static_cast<size_t>(batch.count) && c.states[c.ran.size()] != std::string("08S01"))
+            EXPECT_EQ(batch.cancelled, batch.count - static_cast<int>(c.ran.size())) << "cancelled at the free";
+        else
+            EXPECT_EQ(batch.cancelled, 0);
+    }
+}
+
+TEST_F(StandinBatch, ServerErrorsOfTheModel) {
+    const struct {
+        std::string text;
+        std::vector<std::pair<SQLINTEGER, std::string>> errors;
+    } cases[] = {
+        {"ALTER DATABASE [No]]where] SET RECOVERY SIMPLE",
+         {{5011, "User does not have permission to alter database 'No]where', the database does not exist, or the "
+                 "database is not in a state that allows access checks."},
+          {5069, "ALTER DATABASE statement failed."}}},
+        {"DBCC SHRINKFILE (N'Other_log' , 11, TRUNCATEONLY)",
+         {{8985, "Could not locate file 'Other_log' for database 'Brenvalottidb' in sys.database_files. The file "
+                 "either does not exist, or was dropped."}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        OpenFresh(Server());
+        ASSERT_EQ(Exec(c.text), SQL_ERROR);
+        auto diags = Diags(SQL_HANDLE_STMT, stmt);
+        ASSERT_EQ(diags.size(), c.errors.size());
+        for (size_t i = 0; i < diags.size(); ++i) {
+            EXPECT_EQ(diags[i].state, "42000");
+            EXPECT_EQ(diags[i].native, c.errors[i].first);
+            EXPECT_NE(diags[i].message.find(c.errors[i].second), std::string::npos) << diags[i].message;
+        }
+    }
+}
+
+TEST_F(StandinBatch, TheLogIsCutOnlyInSimpleRecovery) {
+    const struct {
+        const char* recovery;
+        std::string text;
+        long long logSize;
+    } cases[] = {
+        {"FULL", "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY)", 1048576},
+        {"BULK_LOGGED", "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY)", 1048576},
+        {"SIMPLE", "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY)", 131072},
+        {"SIMPLE", "dbcc shrinkfile ('brenvalottidb_log', truncateonly)", 131072},
+        {"SIMPLE", "DBCC SHRINKFILE (2)", 131072},
+        {"SIMPLE", "DBCC SHRINKFILE (BrenvalottiDB_log, 0)", 131072},
+        {"SIMPLE", "DBCC SHRINKFILE (N'BrenvalottiDB_log', 1) WITH NO_INFOMSGS", 1048576},  // 1 MB is its size
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.recovery) + ": " + c.text);
+        OpenFresh(Server(Json::object(), c.recovery));
+        const SQLRETURN rc = Exec(c.text);
+        EXPECT_EQ(rc, c.text.find("NO_INFOMSGS") == std::string::npos ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
+        EXPECT_EQ(ModelFileSize(logPath), c.logSize);
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        EXPECT_EQ(IntColumn(stmt, 3), c.logSize / 8192) << "CurrentSize in pages";
+        EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["out"].contains("cut"), c.logSize != 1048576);
+    }
+}
+
+TEST_F(StandinBatch, FreeingOrClosingCancelsThePendingStatements) {
+    const struct {
+        const char* name;
+        std::function<SQLRETURN(SQLHSTMT&)> end;
+        const char* fn;
+    } cases[] = {
+        {"SQLFreeHandle", [](SQLHSTMT& s) { SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_STMT, s); s = nullptr; return rc; },
+         "SQLFreeHandle"},
+        // The driver manager passes this one on as SQLFreeHandle.
+        {"SQLFreeStmt(SQL_DROP)", [](SQLHSTMT& s) { SQLRETURN rc = SQLFreeStmt(s, SQL_DROP); s = nullptr; return rc; },
+         "SQLFreeHandle"},
+        {"SQLFreeStmt(SQL_CLOSE)", [](SQLHSTMT& s) { return SQLFreeStmt(s, SQL_CLOSE); }, "SQLFreeStmt"},
+        {"SQLCloseCursor", [](SQLHSTMT& s) { return SQLCloseCursor(s); }, "SQLCloseCursor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFresh(Server());
+        ASSERT_EQ(Exec(kModelBatch), SQL_SUCCESS);
+        ASSERT_EQ(SQLMoreResults(stmt), SQL_SUCCESS);
+        EXPECT_EQ(c.end(stmt), SQL_SUCCESS);
+        const auto journal = standin::ReadJournal();
+        const auto ends = standin::Calls(journal, c.fn);
+        ASSERT_FALSE(ends.empty());
+        EXPECT_EQ(ends.back()["out"]["cancelled"], 3);
+        const standin::Batch batch = standin::Batches(journal).at(0);
+        EXPECT_EQ(batch.Ran(), Numbers(1, 2));
+        EXPECT_EQ(batch.NeverRan(), Numbers(3, 5));
+        EXPECT_EQ(batch.cancelled, 3);
+        EXPECT_EQ(Recovery(batch), "SIMPLE") << "the database is left in SIMPLE recovery";
+        EXPECT_EQ(ModelFileSize(logPath), 1048576);
+        if (stmt) {
+            EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA) << "nothing left";
+            EXPECT_EQ(Exec("ALTER DATABASE BrenvalottiDB SET RECOVERY FULL"), SQL_SUCCESS) << "the handle runs again";
+        }
+    }
+}
+
+TEST_F(StandinBatch, AServerCursorFallsBackToADefaultResultSetOnABatch) {
+    const struct {
+        const char* name;
+        Json extra;
+        std::string text;
+        SQLRETURN rc;
+        std::vector<std::string> states;
+        SQLULEN cursorAfter;
+    } cases[] = {
+        {"batch", Json::object(), kModelBatch, SQL_SUCCESS_WITH_INFO, {"01S02"}, SQL_CURSOR_FORWARD_ONLY},
+        {"statement 1 fails",
+         Json::parse(R"({"batch": {"statements": {"1": {"rc": -1, "diagnostics": [{"state": "42000", "native": 5011}]}}}})"),
+         kModelBatch, SQL_ERROR, {"01S02", "42000"}, SQL_CURSOR_FORWARD_ONLY},
+        {"one statement", Json::object(), "select * from [Brenvalottidb].[dbo].[sysfiles]", SQL_SUCCESS, {},
+         SQL_CURSOR_KEYSET_DRIVEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFresh(Server(c.extra), SQL_CURSOR_KEYSET_DRIVEN);
+        EXPECT_EQ(Exec(c.text), c.rc);
+        std::vector<std::string> states;
+        for (const auto& diag : Diags(SQL_HANDLE_STMT, stmt)) states.push_back(diag.state);
+        EXPECT_EQ(states, c.states);
+        SQLULEN type = 99;
+        ASSERT_EQ(SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr), SQL_SUCCESS);
+        EXPECT_EQ(type, c.cursorAfter);
+        EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["cursor_type"], SQL_CURSOR_KEYSET_DRIVEN)
+            << "the journal shows the type asked for";
+    }
+}
+
+TEST_F(StandinBatch, TheLinkStaysDownAfterItDrops) {
+    OpenFresh(Server(Json::parse(R"({"batch": {"drop_at": 2}})")));
+    ASSERT_EQ(Exec(kModelBatch), SQL_SUCCESS);
+    EXPECT_EQ(SQLMoreResults(stmt), SQL_ERROR);
+    SQLHSTMT other = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
+    const std::string query = "select * from [Brenvalottidb].[dbo].[sysfiles]";
+    const struct {
+        const char* name;
+        std::function<SQLRETURN()> call;
+        SQLHANDLE handle;
+        SQLSMALLINT type;
+    } calls[] = {
+        {"SQLMoreResults", [&] { return SQLMoreResults(stmt); }, stmt, SQL_HANDLE_STMT},
+        {"SQLExecDirect", [&] { return SQLExecDirect(other, Sql(query), SQL_NTS); }, other, SQL_HANDLE_STMT},
+        {"SQLPrepare", [&] { return SQLPrepare(other, Sql(query), SQL_NTS); }, other, SQL_HANDLE_STMT},
+        {"SQLEndTran", [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT); }, dbc, SQL_HANDLE_DBC},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), SQL_ERROR);
+        EXPECT_NE(FindDiag(Diags(c.type, c.handle), "08S01"), nullptr);
+    }
+    SQLUINTEGER dead = 0;
+    ASSERT_EQ(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(dead, static_cast<SQLUINTEGER>(SQL_CD_TRUE));
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, other), SQL_SUCCESS);
+    const standin::Batch batch = standin::ReadBatches().at(0);
+    EXPECT_EQ(batch.Ran(), (std::vector<int>{1}));
+    EXPECT_EQ(batch.NeverRan(), Numbers(2, 5));
+    EXPECT_FALSE(batch.statements.at(1).ran);
+}
+
+TEST_F(StandinBatch, SplitsAtSemicolonsOutsideQuotesAndBrackets) {
+    const std::string gbk = "\x81\x5d";  // a GBK character whose second byte is ']'
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {"plain", "a;b", {"a", "b"}},
+        {"blank pieces", " ;; a ;\t\r\n; b;", {"a", "b"}},
+        {"nothing", " ; ", {}},
+        {"quoted", "select 'x;''y' ; b", {"select 'x;''y'", "b"}},
+        {"double quotes", "select \"x;\"\"y\";b", {"select \"x;\"\"y\"", "b"}},
+        {"brackets", "select [x;]]y];b", {"select [x;]]y]", "b"}},
+        {"GBK in brackets", "select [" + gbk + ";x];b", {"select [" + gbk + ";x]", "b"}},
+        {"GBK in quotes", "select N'" + gbk + "';b", {"select N'" + gbk + "'", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFresh(Server(Json::parse(R"({"statement_fallback": {"rc": 0}})")));
+        std::vector<SQLRETURN> rcs = RunToEnd(c.text);
+        EXPECT_EQ(rcs.back(), SQL_NO_DATA);
+        EXPECT_EQ(rcs.size(), c.statements.empty() ? 2u : c.statements.size() + 1);
+        EXPECT_EQ(rcs.front(), SQL_SUCCESS);
+        const standin::Batch batch = OnlyBatch();
+        std::vector<std::string> texts;
+        for (const auto& statement : batch.statements) texts.push_back(statement.text);
+        EXPECT_EQ(texts, c.statements);
+        EXPECT_EQ(batch.count, static_cast<int>(c.statements.size()));
+    }
+}
+
+TEST_F(StandinBatch, AnEntryForTheWholeTextAnswersItInOneGo) {
+    OpenFresh(Server(Json::parse(R"({"statements": [{"contains": "SHRINKFILE", "rc": 1,
+        "diagnostics": [{"state": "01000", "native": 5058, "message": "scripted"}]}]})")));
+    EXPECT_EQ(Exec(kModelBatch), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA);
+    EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["matched"], 0);
+    EXPECT_TRUE(standin::ReadBatches().empty());
+    ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY FULL"), SQL_SUCCESS);
+    EXPECT_EQ(standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"]["Brenvalottidb"], "FULL");
+    EXPECT_EQ(ModelFileSize(logPath), 1048576);
+}
+
+TEST_F(StandinBatch, RecoveryModelsAreTheServersUntilTheScenarioIsRewritten) {
+    const std::string gbk = "\x81\x5d";  // a GBK character whose second byte is ']'
+    Json a = Database("a]b");
+    a["recovery"] = "simple";
+    Json scenario = Server();
+    scenario["databases"].push_back(a);
+    scenario["databases"].push_back(standin::Bytes(gbk));
+    OpenFresh(scenario);
+    const struct {
+        std::string text;
+        const char* database;
+        const char* model;
+    } steps[] = {
+        {"alter database brenvalottidb set recovery bulk_logged", "Brenvalottidb", "BULK_LOGGED"},
+        {"ALTER DATABASE [a]]b] SET RECOVERY FULL WITH NO_WAIT", "a]b", "FULL"},
+        {"ALTER  DATABASE\n[BRENVALOTTIDB]\tSET RECOVERY SIMPLE", "Brenvalottidb", "SIMPLE"},
+        {"ALTER DATABASE [" + gbk + "] SET RECOVERY SIMPLE", "hex:815d", "SIMPLE"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        ASSERT_EQ(Exec(step.text), SQL_SUCCESS);
+        EXPECT_EQ(standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"][step.database], step.model);
+    }
+    // A new connection under the same file: the same server.
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    stmt = nullptr;
+    ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+    ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY SIMPLE"), SQL_SUCCESS);
+    Json models = standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"];
+    EXPECT_EQ(models, Json({{"Brenvalottidb", "SIMPLE"}, {"master", "SIMPLE"}, {"a]b", "FULL"}, {"hex:815d", "SIMPLE"}}));
+    // The same scenario written again: a new server.
+    OpenFresh(scenario);
+    ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY FULL"), SQL_SUCCESS);
+    models = standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"];
+    EXPECT_EQ(models, Json({{"Brenvalottidb", "FULL"}, {"master", "FULL"}, {"a]b", "SIMPLE"}, {"hex:815d", "FULL"}}));
+}
+
+TEST_F(StandinBatch, AnUnreadDefaultResultSetKeepsTheConnectionBusy) {
+    const std::string query = "select * from [Brenvalottidb].[dbo].[sysfiles]";
+    const struct {
+        const char* name;
+        SQLULEN cursorType;
+        std::string text;
+        std::function<void(SQLHSTMT)> release;  // what frees the connection again
+    } cases[] = {
+        {"rows unread", SQL_CURSOR_FORWARD_ONLY, query,
+         [](SQLHSTMT s) {
+             while (SQLFetch(s) == SQL_SUCCESS) {
+             }
+         }},
+        {"cursor closed", SQL_CURSOR_FORWARD_ONLY, query, [](SQLHSTMT s) { SQLCloseCursor(s); }},
+        {"statements pending", SQL_CURSOR_FORWARD_ONLY, kModelBatch,
+         [](SQLHSTMT s) {
+             while (SQLMoreResults(s) != SQL_NO_DATA) {
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFresh(Server(), c.cursorType);
+        ASSERT_TRUE(SQL_SUCCEEDED(Exec(c.text)));
+        SQLHSTMT other = nullptr;
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
+        EXPECT_EQ(SQLExecDirect(other, Sql(query), SQL_NTS), SQL_ERROR);
+        const auto diags = Diags(SQL_HANDLE_STMT, other);
+        const Diag* busy = FindDiag(diags, "HY000");
+        ASSERT_NE(busy, nullptr);
+        EXPECT_NE(busy->message.find("Connection is busy with results for another hstmt"), std::string::npos);
+        c.release(stmt);
+        EXPECT_EQ(SQLExecDirect(other, Sql(query), SQL_NTS), SQL_SUCCESS);
+        SQLFreeHandle(SQL_HANDLE_STMT, other);
+    }
+    // A server cursor leaves the connection free.
+    OpenFresh(Server(), SQL_CURSOR_KEYSET_DRIVEN);
+    ASSERT_EQ(Exec(query), SQL_SUCCESS);
+    SQLHSTMT other = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &other), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecDirect(other, Sql(query), SQL_NTS), SQL_SUCCESS);
+    SQLFreeHandle(SQL_HANDLE_STMT, other);
+}
+
+TEST_F(StandinBatch, GetDataReadsARowsColumnsInIncreasingOrderUnlessTheScenarioSaysOtherwise) {
+    for (bool anyOrder : {false, true}) {
+        SCOPED_TRACE(anyOrder ? "any order" : "increasing order");
+        Json scenario = Json::parse(R"({"statements": [{"text": "q", "columns": ["a", "b", "c"],
+            "rows": [["1", {"repeat": "x", "count": 300}, "3"], ["4", "5", "6"]]}]})");
+        if (anyOrder) scenario["getdata_any_order"] = true;
+        OpenFresh(scenario);
+        SQLUINTEGER extensions = 0;
+        ASSERT_EQ(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr), SQL_SUCCESS);
+        EXPECT_EQ(extensions, anyOrder ? static_cast<SQLUINTEGER>(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER)
+                                       : static_cast<SQLUINTEGER>(SQL_GD_BLOCK));
+        ASSERT_EQ(Exec("q"), SQL_SUCCESS);
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        char buffer[256];
+        SQLLEN indicator = 0;
+        // The same column piece by piece, then the next one.
+        EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &indicator), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &indicator), SQL_SUCCESS);
+        EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &indicator), SQL_NO_DATA);
+        EXPECT_EQ(TextColumn(stmt, 3), "3");
+        const SQLRETURN back = SQLGetData(stmt, 1, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+        if (anyOrder) {
+            EXPECT_EQ(back, SQL_SUCCESS);
+            EXPECT_STREQ(buffer, "1");
+        } else {
+            EXPECT_EQ(back, SQL_ERROR);
+            EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), "07009"), nullptr);
+        }
+        // A fetch starts the next row from its first column.
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        EXPECT_EQ(TextColumn(stmt, 1), "4");
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,12 +61,32 @@ struct DatabaseFile {
     int64_t maxsize = -1;
     int64_t growth = 10;
     int64_t status = 2;
+    // What DBCC SHRINKFILE can cut the file down to (bytes); absent: nothing.
+    std::optional<int64_t> shrinkTo;
+    bool IsLog() const { return groupid == 0; }
 };
 
 // A database the server knows, with its files.
 struct Database {
     std::string name;
     std::vector<DatabaseFile> files;
+    std::string recovery = "FULL";  // the recovery model the server starts with
+    int64_t dbid = 0;               // as SQL Server numbers its databases
+};
+
+// What the server remembers beyond one connection: the recovery model of
+// each database. Shared by every connection made under one version of the
+// scenario file.
+struct ServerState {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> recovery;  // database name, model
+};
+
+// How the statements of a batch of several statements fare, by their
+// 1-based number: a scripted answer, or the link dropping before one runs.
+struct BatchScript {
+    std::map<int, Answer> statements;
+    std::optional<int> dropAt;
 };
 
 struct Column {
@@ -152,8 +173,13 @@ struct Scenario {
     StatementScript statementFallback;
     std::vector<BrowseScript> browse;
     BrowseScript browseFallback;
+    BatchScript batch;
+    bool getdataAnyOrder = false;
+    std::shared_ptr<ServerState> server;
 
-    const StatementScript& FindStatement(const std::string& text) const;
+    // The entry that answers a text whole (statements, then the model's
+    // file-list queries and exact shrink batches), or null.
+    const StatementScript* FindWhole(const std::string& text) const;
     const BrowseScript& FindBrowse(const std::string& request) const;
     const Database* FindDatabase(const std::string& name) const;
 };
@@ -220,12 +246,17 @@ struct Dbc : Handle {
     std::string server;
     std::string database;
     std::string user;
+    // The link to the server dropped: every further call fails with 08S01.
+    std::atomic<bool> dead{false};
     // Statements may be allocated and freed from several threads at once.
     std::mutex stmtsMutex;
     std::vector<Stmt*> stmts;
     void Add(Stmt* stmt);
     void Remove(Stmt* stmt);
-    void DeleteStatements();
+    // Frees them all; gives how many batch statements that cancelled.
+    int DeleteStatements();
+    // Whether a statement other than this one holds the connection.
+    bool BusyFor(const Stmt* stmt);
 };
 
 struct Desc : Handle {
@@ -257,16 +288,28 @@ struct Stmt : Handle {
     std::shared_ptr<const Scenario> scenario;  // keeps script and result alive
     std::map<SQLINTEGER, int64_t> attrs;
     std::optional<std::string> preparedText;
-    const StatementScript* script = nullptr;   // of the statement prepared or run last
+    const StatementScript* preparedScript = nullptr;  // null: runs statement by statement
+    const StatementScript* script = nullptr;   // answered the current result; null: the model
     bool executed = false;
     std::shared_ptr<const ResultSet> result;   // open cursor, or null
+    bool defaultResultSet = false;             // forward-only: the rows stream on the connection
     SQLLEN rowCount = -1;
     long position = 0;                         // 0 before the first row, n+1 after the last
     int fetchCalls = 0;
     std::map<int, ColumnRead> reads;
+    int lastColumn = 0;                        // highest column read in the current row
+    // The batch being run statement by statement, and the next one to run.
+    std::vector<std::string> batch;
+    size_t nextStatement = 0;
+    // An unread default result set or pending statements keep the connection busy.
+    std::atomic<bool> holds{false};
+    size_t Pending() const { return nextStatement < batch.size() ? batch.size() - nextStatement : 0; }
     std::map<int, Param> params;
     std::unique_ptr<Desc> descs[4];
 };
+
+// Whether the statement holds the connection now; kept in Stmt::holds.
+void UpdateHold(Stmt& stmt);
 
 Env* AsEnv(SQLHANDLE handle);
 Dbc* AsDbc(SQLHANDLE handle);
@@ -307,6 +350,36 @@ private:
     bool diagnosticCall_;
     std::vector<Diag> posted_;
 };
+
+// ---------------------------------------------------------------- batches
+
+// The statements of a batch: split at semicolons outside quotes and
+// brackets, never at the second byte of a GBK character; blank ones dropped.
+std::vector<std::string> SplitBatch(const std::string& text);
+bool IsGbkLeadByte(unsigned char byte);
+bool EqualsIgnoringCase(const std::string& a, const std::string& b);
+
+// The recovery models the server holds now, {name: model}.
+Json RecoveryJson(ServerState& server);
+
+// What one statement of a batch gives, when the server model answers it.
+struct ModelOutcome {
+    SQLRETURN rc = SQL_SUCCESS;
+    std::vector<Diag> diags;
+    std::shared_ptr<const ResultSet> result;
+    Json cut;                    // the file cut, or null
+    const char* name = nullptr;  // for the journal's "matched"
+};
+// Answers ALTER DATABASE ... SET RECOVERY and DBCC SHRINKFILE (on the
+// connection's database); false when the text is neither.
+bool RunModelStatement(const Scenario& scenario, const std::string& database, const std::string& text,
+                       ModelOutcome& outcome);
+
+// On a connection whose link has dropped: posts 08S01 and gives true.
+bool LinkDown(Stmt& stmt, Call& call);
+bool LinkDown(Dbc& dbc, Call& call);
+// The link drops now: posts 08S01, and what the batch still held is lost.
+void DropLink(Stmt& stmt, Call& call);
 
 // Copies text into an ODBC character buffer: at most bufferLength-1 bytes and
 // a zero byte; returns true when all of it fitted.

@@ -71,31 +71,39 @@ void CloseCursor(Stmt& stmt) {
     stmt.result.reset();
     stmt.position = 0;
     stmt.reads.clear();
+    stmt.lastColumn = 0;
 }
 
-SQLRETURN Run(Stmt& stmt, Call& call, const StatementScript& script) {
-    if (stmt.result) {
-        call.Post("24000", 0, "[standin]Invalid cursor state");
-        return call.Return(SQL_ERROR);
-    }
-    call["matched"] = MatchedJson(*stmt.scenario, script);
-    Json parameters = Json::array();
-    for (const auto& [number, param] : stmt.params)
-        parameters.push_back(ParameterJson(static_cast<SQLUSMALLINT>(number), param));
-    call["parameters"] = std::move(parameters);
-    call["cursor_type"] = stmt.attrs[SQL_ATTR_CURSOR_TYPE];
+// Drops what is left of the batch; gives how many statements never ran.
+int CancelPending(Stmt& stmt) {
+    const int pending = static_cast<int>(stmt.Pending());
+    stmt.batch.clear();
+    stmt.nextStatement = 0;
+    return pending;
+}
 
+// The result of the statement that ran last: its result set or none.
+void SetResult(Stmt& stmt, std::shared_ptr<const ResultSet> result, SQLLEN rowCount) {
+    stmt.result = std::move(result);
+    stmt.rowCount = rowCount;
+    stmt.position = 0;
+    stmt.fetchCalls = 0;
+    stmt.reads.clear();
+    stmt.lastColumn = 0;
+    // A forward-only cursor is a default result set: its rows stream on the
+    // connection. The other cursor types are server cursors.
+    stmt.defaultResultSet = stmt.attrs[SQL_ATTR_CURSOR_TYPE] == SQL_CURSOR_FORWARD_ONLY;
+}
+
+// Carries out an entry of the scenario: its answer, result set and cut.
+SQLRETURN PlayScript(Stmt& stmt, Call& call, const StatementScript& script) {
     SQLRETURN rc = call.Play(script.execute);
     stmt.script = &script;
-    stmt.fetchCalls = 0;
     if (Succeeded(rc)) {
-        stmt.executed = true;
-        stmt.rowCount = script.rowCount;
-        stmt.result = script.model != nullptr && std::strcmp(script.model, "sysfiles") == 0
-                          ? SysfilesResult(script.files)
-                          : script.result;
-        stmt.position = 0;
-        stmt.reads.clear();
+        SetResult(stmt,
+                  script.model != nullptr && std::strcmp(script.model, "sysfiles") == 0 ? SysfilesResult(script.files)
+                                                                                         : script.result,
+                  script.rowCount);
         if (!script.cutPath.empty()) {
             std::error_code error;
             std::filesystem::resize_file(script.cutPath, static_cast<uintmax_t>(script.cutSize), error);
@@ -104,14 +112,125 @@ SQLRETURN Run(Stmt& stmt, Call& call, const StatementScript& script) {
             call.out()["cut"] = std::move(cut);
         }
     } else if (rc == SQL_NO_DATA) {
-        stmt.executed = true;
-        stmt.rowCount = script.rowCount == -1 ? 0 : script.rowCount;
+        SetResult(stmt, nullptr, script.rowCount == -1 ? 0 : script.rowCount);
     } else {
-        stmt.executed = false;
-        stmt.rowCount = -1;
+        SetResult(stmt, nullptr, -1);
     }
+    return rc;
+}
+
+const Answer* ScriptedStatement(const Scenario& scenario, int number) {
+    auto it = scenario.batch.statements.find(number);
+    return it == scenario.batch.statements.end() ? nullptr : &it->second;
+}
+
+// Runs the next statement of the batch and describes it in info.
+SQLRETURN RunStatement(Stmt& stmt, Call& call, Json& info) {
+    const Scenario& scenario = *stmt.scenario;
+    const size_t count = stmt.batch.size();
+    const int number = static_cast<int>(stmt.nextStatement) + 1;
+    const std::string text = stmt.batch[stmt.nextStatement++];
+    info = {{"number", number}, {"of", count}, {"text", Bytes(text)}};
+    const bool several = count > 1;
+    if (several && scenario.batch.dropAt == number) {
+        DropLink(stmt, call);
+        info["ran"] = false;
+        return SQL_ERROR;
+    }
+    info["ran"] = true;
+    stmt.script = nullptr;
+    const Answer* scripted = several ? ScriptedStatement(scenario, number) : nullptr;
+    if (scripted) {
+        call.Wait(*scripted);
+        call.PostAll(scripted->diagnostics);
+        if (scripted->rc && !Succeeded(*scripted->rc) && *scripted->rc != SQL_NO_DATA) {
+            info["matched"] = "batch";
+            SetResult(stmt, nullptr, -1);
+            return *scripted->rc;
+        }
+    }
+    SQLRETURN rc;
+    ModelOutcome outcome;
+    if (const StatementScript* script = scenario.FindWhole(text)) {
+        info["matched"] = MatchedJson(scenario, *script);
+        rc = PlayScript(stmt, call, *script);
+    } else if (RunModelStatement(scenario, stmt.dbc->database, text, outcome)) {
+        info["matched"] = outcome.name;
+        call.PostAll(outcome.diags);
+        SetResult(stmt, Succeeded(outcome.rc) ? outcome.result : nullptr, -1);
+        if (!outcome.cut.is_null()) call.out()["cut"] = outcome.cut;
+        rc = outcome.rc;
+    } else {
+        info["matched"] = nullptr;
+        rc = PlayScript(stmt, call, scenario.statementFallback);
+    }
+    if (scripted && scripted->rc && (Succeeded(rc) || rc == SQL_NO_DATA)) {
+        rc = *scripted->rc;
+        if (rc == SQL_NO_DATA) SetResult(stmt, nullptr, 0);
+    } else if (scripted && !scripted->diagnostics.empty() && rc == SQL_SUCCESS) {
+        rc = SQL_SUCCESS_WITH_INFO;
+    }
+    return rc;
+}
+
+void RecordRecovery(Stmt& stmt, Call& call) {
+    Json recovery = RecoveryJson(*stmt.scenario->server);
+    if (!recovery.empty()) call.out()["recovery"] = std::move(recovery);
+}
+
+// Runs a text: whole, as an entry answers it, or statement by statement as
+// the server does, giving the first statement's outcome.
+SQLRETURN Execute(Stmt& stmt, Call& call, const std::string& text, const StatementScript* whole) {
+    if (stmt.result || stmt.Pending() > 0) {
+        call.Post("24000", 0, "[standin]Invalid cursor state");
+        return call.Return(SQL_ERROR);
+    }
+    if (LinkDown(stmt, call)) return call.Return(SQL_ERROR);
+    if (stmt.dbc->BusyFor(&stmt)) {
+        call.Post("HY000", 0, "[standin]Connection is busy with results for another hstmt");
+        return call.Return(SQL_ERROR);
+    }
+    Json parameters = Json::array();
+    for (const auto& [number, param] : stmt.params)
+        parameters.push_back(ParameterJson(static_cast<SQLUSMALLINT>(number), param));
+    call["parameters"] = std::move(parameters);
+    call["cursor_type"] = stmt.attrs[SQL_ATTR_CURSOR_TYPE];
+
+    SQLRETURN rc;
+    if (whole) {
+        call["matched"] = MatchedJson(*stmt.scenario, *whole);
+        rc = PlayScript(stmt, call, *whole);
+    } else {
+        stmt.batch = SplitBatch(text);
+        stmt.nextStatement = 0;
+        // No server cursor opens on several statements: a default result set
+        // it is, and the cursor attributes say so from now on.
+        bool changed = false;
+        if (stmt.batch.size() > 1 && stmt.attrs[SQL_ATTR_CURSOR_TYPE] != SQL_CURSOR_FORWARD_ONLY) {
+            call.Post("01S02", 0, "[standin]Cursor type changed");
+            stmt.attrs[SQL_ATTR_CURSOR_TYPE] = SQL_CURSOR_FORWARD_ONLY;
+            stmt.attrs[SQL_ATTR_CURSOR_SCROLLABLE] = SQL_NONSCROLLABLE;
+            stmt.attrs[SQL_ATTR_CONCURRENCY] = SQL_CONCUR_READ_ONLY;
+            changed = true;
+        }
+        if (stmt.batch.empty()) {
+            call["matched"] = "empty";
+            stmt.script = nullptr;
+            SetResult(stmt, nullptr, -1);
+            rc = SQL_SUCCESS;
+        } else {
+            Json info;
+            rc = RunStatement(stmt, call, info);
+            call["matched"] = info.contains("matched") ? info["matched"] : Json(nullptr);
+            call.out()["statement"] = std::move(info);
+            RecordRecovery(stmt, call);
+        }
+        if (changed && (rc == SQL_SUCCESS || rc == SQL_NO_DATA)) rc = SQL_SUCCESS_WITH_INFO;
+    }
+    stmt.executed = Succeeded(rc) || rc == SQL_NO_DATA || stmt.Pending() > 0;
     call.out()["row_count"] = static_cast<int64_t>(stmt.rowCount);
     call.out()["result_set"] = stmt.result != nullptr;
+    UpdateHold(stmt);
     return call.Return(rc);
 }
 
@@ -127,7 +246,7 @@ std::optional<std::string> StatementTextArgument(Call& call, const SQLCHAR* text
 // the statement it has prepared, run or not.
 const ResultSet* Described(const Stmt& stmt) {
     if (stmt.result) return stmt.result.get();
-    if (stmt.preparedText && stmt.script) return stmt.script->result.get();
+    if (stmt.preparedText && stmt.preparedScript) return stmt.preparedScript->result.get();
     return nullptr;
 }
 
@@ -249,8 +368,11 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText
     Call call("SQLExecDirect", stmt);
     std::optional<std::string> text = StatementTextArgument(call, StatementText, TextLength);
     if (!text) return call.Return(SQL_ERROR);
-    if (!stmt->result) stmt->preparedText.reset();
-    return Run(*stmt, call, stmt->scenario->FindStatement(*text));
+    if (!stmt->result && stmt->Pending() == 0) {
+        stmt->preparedText.reset();
+        stmt->preparedScript = nullptr;
+    }
+    return Execute(*stmt, call, *text, stmt->scenario->FindWhole(*text));
 }
 
 SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
@@ -259,21 +381,23 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, S
     Call call("SQLPrepare", stmt);
     std::optional<std::string> text = StatementTextArgument(call, StatementText, TextLength);
     if (!text) return call.Return(SQL_ERROR);
-    if (stmt->result) {
+    if (stmt->result || stmt->Pending() > 0) {
         call.Post("24000", 0, "[standin]Invalid cursor state");
         return call.Return(SQL_ERROR);
     }
-    const StatementScript& script = stmt->scenario->FindStatement(*text);
-    call["matched"] = MatchedJson(*stmt->scenario, script);
-    SQLRETURN rc = call.Play(script.prepare);
+    if (LinkDown(*stmt, call)) return call.Return(SQL_ERROR);
+    // A text no entry answers whole runs statement by statement at SQLExecute.
+    const StatementScript* whole = stmt->scenario->FindWhole(*text);
+    call["matched"] = whole ? MatchedJson(*stmt->scenario, *whole) : Json(nullptr);
+    SQLRETURN rc = call.Play((whole ? *whole : stmt->scenario->statementFallback).prepare);
     stmt->executed = false;
     stmt->rowCount = -1;
     if (Succeeded(rc)) {
         stmt->preparedText = *text;
-        stmt->script = &script;
+        stmt->preparedScript = whole;
     } else {
         stmt->preparedText.reset();
-        stmt->script = nullptr;
+        stmt->preparedScript = nullptr;
     }
     return call.Return(rc);
 }
@@ -282,12 +406,12 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLExecute", stmt);
-    if (!stmt->preparedText || !stmt->script) {
+    if (!stmt->preparedText) {
         call.Post("HY010", 0, "[standin]Function sequence error");
         return call.Return(SQL_ERROR);
     }
     call["text"] = Bytes(*stmt->preparedText);
-    return Run(*stmt, call, *stmt->script);
+    return Execute(*stmt, call, *stmt->preparedText, stmt->preparedScript);
 }
 
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber,
@@ -396,10 +520,15 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
     Call call("SQLFreeStmt", stmt);
     call["option"] = Option;
     switch (Option) {
-    case SQL_CLOSE:
+    case SQL_CLOSE: {
+        // Closing discards the results still to come: those statements never run.
+        if (int cancelled = CancelPending(*stmt)) call.out()["cancelled"] = cancelled;
         CloseCursor(*stmt);
+        UpdateHold(*stmt);
         return call.Return(SQL_SUCCESS);
+    }
     case SQL_DROP: {
+        if (int cancelled = CancelPending(*stmt)) call.out()["cancelled"] = cancelled;
         stmt->dbc->Remove(stmt);
         call.Detach();
         delete stmt;
@@ -420,11 +549,13 @@ SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT StatementHandle) {
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLCloseCursor", stmt);
-    if (!stmt->result) {
+    if (!stmt->result && stmt->Pending() == 0) {
         call.Post("24000", 0, "[standin]Invalid cursor state");
         return call.Return(SQL_ERROR);
     }
+    if (int cancelled = CancelPending(*stmt)) call.out()["cancelled"] = cancelled;
     CloseCursor(*stmt);
+    UpdateHold(*stmt);
     return call.Return(SQL_SUCCESS);
 }
 
@@ -432,8 +563,24 @@ SQLRETURN SQL_API SQLMoreResults(SQLHSTMT StatementHandle) {
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLMoreResults", stmt);
+    if (LinkDown(*stmt, call)) return call.Return(SQL_ERROR);
     CloseCursor(*stmt);
-    return call.Return(SQL_NO_DATA);
+    if (stmt->Pending() == 0) {
+        CancelPending(*stmt);
+        UpdateHold(*stmt);
+        return call.Return(SQL_NO_DATA);
+    }
+    Json info;
+    SQLRETURN rc = RunStatement(*stmt, call, info);
+    // Here SQL_NO_DATA would mean the end of the batch: a statement that
+    // touched no row is a result all the same.
+    if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
+    call.out()["statement"] = std::move(info);
+    RecordRecovery(*stmt, call);
+    call.out()["row_count"] = static_cast<int64_t>(stmt->rowCount);
+    call.out()["result_set"] = stmt->result != nullptr;
+    UpdateHold(*stmt);
+    return call.Return(rc);
 }
 
 SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {

@@ -1,8 +1,13 @@
 #include "tests/support/standin_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -36,7 +41,19 @@ void WriteFile(const std::string& path, const std::string& content) {
 std::string ScenarioPath() { return PathFromEnvironment("STANDIN_SCENARIO"); }
 std::string JournalPath() { return PathFromEnvironment("STANDIN_JOURNAL"); }
 
-void WriteScenario(const Json& scenario) { WriteFile(ScenarioPath(), scenario.dump(2) + "\n"); }
+void WriteScenario(const Json& scenario) {
+    // A new file put in place at once: the driver never reads half of one,
+    // and sees a rewrite as a new server even when the text is the same.
+    const std::string path = ScenarioPath();
+    const std::string fresh = path + ".new";
+    WriteFile(fresh, scenario.dump(2) + "\n");
+#ifdef _WIN32
+    const bool moved = MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    const bool moved = std::rename(fresh.c_str(), path.c_str()) == 0;
+#endif
+    if (!moved) throw std::runtime_error("cannot replace " + path);
+}
 
 void ClearJournal() { WriteFile(JournalPath(), ""); }
 
@@ -67,5 +84,65 @@ std::vector<Json> Calls(const std::vector<Json>& journal, const std::string& fun
 }
 
 std::vector<Json> ReadCalls(const std::string& function) { return Calls(ReadJournal(), function); }
+
+std::vector<int> Batch::Ran() const {
+    std::vector<int> numbers;
+    for (const auto& statement : statements)
+        if (statement.ran) numbers.push_back(statement.number);
+    return numbers;
+}
+
+std::vector<int> Batch::NeverRan() const {
+    std::vector<int> numbers;
+    for (int number = 1; number <= count; ++number) {
+        bool ran = false;
+        for (const auto& statement : statements) ran = ran || (statement.ran && statement.number == number);
+        if (!ran) numbers.push_back(number);
+    }
+    return numbers;
+}
+
+std::vector<Batch> Batches(const std::vector<Json>& journal) {
+    std::vector<Batch> batches;
+    std::map<std::pair<int64_t, std::string>, size_t> open;  // by process and handle
+    for (const auto& record : journal) {
+        const std::string fn = record.value("fn", "");
+        if (!record.contains("handle") || !record["handle"].is_string()) continue;
+        const auto key = std::make_pair(record.value("pid", int64_t{0}), record["handle"].get<std::string>());
+        const Json out = record.value("out", Json::object());
+        const bool execution = fn == "SQLExecDirect" || fn == "SQLExecute";
+        // An execution refused before it ran (no "matched") leaves the batch open.
+        if (execution && record.contains("matched")) {
+            open.erase(key);
+            if (!out.contains("statement") && record["matched"] != "empty") continue;
+            Batch batch;
+            batch.pid = key.first;
+            batch.handle = key.second;
+            batch.text = BytesOf(record["text"]);
+            open[key] = batches.size();
+            batches.push_back(std::move(batch));
+        }
+        auto it = open.find(key);
+        if (it == open.end()) continue;
+        Batch& batch = batches[it->second];
+        if (out.contains("statement")) {
+            const Json& info = out["statement"];
+            BatchStatement statement;
+            statement.number = info.value("number", 0);
+            statement.text = BytesOf(info["text"]);
+            statement.ran = info.value("ran", true);
+            statement.rc = record.value("rc", 0);
+            for (const auto& diag : record.value("posted", Json::array()))
+                statement.states.push_back(diag.value("state", ""));
+            batch.count = info.value("of", 0);
+            batch.statements.push_back(std::move(statement));
+        }
+        if (out.contains("recovery")) batch.recovery = out["recovery"];
+        if (out.contains("cancelled")) batch.cancelled += out["cancelled"].get<int>();
+    }
+    return batches;
+}
+
+std::vector<Batch> ReadBatches() { return Batches(ReadJournal()); }
 
 }  // namespace standin

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,34 @@ std::vector<Json> ReadJournal();
 // that waited), in journal order.
 std::vector<Json> Calls(const std::vector<Json>& journal, const std::string& function);
 std::vector<Json> ReadCalls(const std::string& function);
+
+// A statement of a batch as the journal shows it.
+struct BatchStatement {
+    int number = 0;                   // 1-based
+    std::string text;
+    int rc = 0;                       // what the driver answered for it
+    std::vector<std::string> states;  // SQLSTATEs of the records it posted
+    bool ran = true;                  // false: the link dropped before it
+};
+
+// A text that the stand-in ran statement by statement on one statement
+// handle, from its SQLExecDirect (or SQLExecute) to the next execution there.
+struct Batch {
+    int64_t pid = 0;
+    std::string handle;
+    std::string text;                        // the whole text
+    int count = 0;                           // how many statements it holds
+    std::vector<BatchStatement> statements;  // those the driver answered, in order
+    int cancelled = 0;                       // pending ones that a free or close cancelled
+    Json recovery = Json::object();          // recovery models after its last answered statement
+
+    // The numbers of the statements that ran, in order.
+    std::vector<int> Ran() const;
+    // The numbers of those that never ran: cancelled, or lost with the link.
+    std::vector<int> NeverRan() const;
+};
+
+std::vector<Batch> Batches(const std::vector<Json>& journal);
+std::vector<Batch> ReadBatches();
 
 }  // namespace standin
