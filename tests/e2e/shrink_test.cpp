@@ -1,6 +1,7 @@
 // The program under Wine against the stand-in's server model, with real
 // database files in the test's data directory: the file listing, the log
-// shrink, the elapsed-time count and closing the window during the shrink.
+// shrink and what it reports, the elapsed-time count and closing the window
+// during the shrink.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include "runtime/window.h"
 #include "tests/e2e/main_window_units.h"
 #include "tests/e2e/program_driver.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/standin_support.h"
 
 namespace {
@@ -18,7 +20,9 @@ using standin::Json;
 
 const wchar_t kBoxClass[] = L"#32770";
 const wchar_t kListingDoneText[] = L"已努力找到文件且为您计算好大小，请批阅。";
+const wchar_t kListingFailedText[] = L"未能读取数据库文件列表，请确认数据库名称和权限。";
 const wchar_t kHintText[] = L"请注意查看日志大小，小于50M，就别蹂躏了！";
+const wchar_t kShrinkFailedText[] = L"数据库日志清理失败，请查看提示信息。";
 const char kQuery[] = "select * from [Brenvalottidb].[dbo].[sysfiles]";
 const char kDefaultBatch[] =
     "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE WITH NO_WAIT;"
@@ -66,26 +70,25 @@ protected:
         MakeFile(logPath_, kLogBytes);
     }
 
-    Json Database(const Json& shrink = {{"rc", 0}}, const Json& extraFiles = Json::array(),
-                  const Json& sysfiles = Json::object()) const
+    // The database in full recovery, its log file one that a shrink in
+    // simple recovery cuts down to kShrunkBytes.
+    Json Database(const Json& extraFiles = Json::array(), const Json& sysfiles = Json::object()) const
     {
         Json files = Json::array({File(1, 1, "Brenvalottidb", dataPath_)});
         for (const Json& f : extraFiles) files.push_back(f);
-        files.push_back(File(static_cast<int>(files.size()) + 1, 0, "BrenvalottiDB_log", logPath_));
-        Json s = shrink;
-        s["text"] = kDefaultBatch;
-        s["file"] = "BrenvalottiDB_log";
-        s["size"] = kShrunkBytes;
-        Json db = {{"name", "Brenvalottidb"}, {"files", files}, {"shrink", s}};
+        Json log = File(static_cast<int>(files.size()) + 1, 0, "BrenvalottiDB_log", logPath_);
+        log["shrink_to"] = kShrunkBytes;
+        files.push_back(log);
+        Json db = {{"name", "Brenvalottidb"}, {"recovery", "FULL"}, {"files", files}};
         if (!sysfiles.empty()) db["sysfiles"] = sysfiles;
         return db;
     }
 
-    void Start(const Json& scenario)
+    void Start(const Json& scenario, const std::vector<std::wstring>& arguments = {})
     {
         standin::WriteScenario(scenario);
         standin::ClearJournal();
-        program_ = std::make_unique<ProgramUnderTest>();
+        program_ = std::make_unique<ProgramUnderTest>(arguments);
         ASSERT_TRUE(program_->Started());
         HWND window = program_->WaitForWindow(kMainWindowClassName);
         ASSERT_NE(window, nullptr);
@@ -126,6 +129,14 @@ protected:
                      reinterpret_cast<LPARAM>(view_->Unit(kCleanLogButton)));
     }
 
+    // The one shrink batch the program ran.
+    static standin::Batch ShrinkBatch()
+    {
+        const std::vector<standin::Batch> batches = standin::ReadBatches();
+        EXPECT_EQ(batches.size(), 1u);
+        return batches.empty() ? standin::Batch() : batches.front();
+    }
+
     static std::vector<Json> Executed(const std::string& text)
     {
         std::vector<Json> found;
@@ -146,6 +157,13 @@ TEST_F(ShrinkProgram, ListsTheFilesThenShrinksTheLogAndShowsTheNewSize)
     List();
     ASSERT_EQ(Executed(kQuery).size(), 1u);
     EXPECT_EQ(Executed(kQuery).front()["matched"], "sysfiles");
+    // Sizes in pages, read although the server's drivers give the columns
+    // only in increasing order and "size" comes before "name".
+    EXPECT_EQ(view_->ListCell(kFileListUnit, 0, 1), L"Brenvalottidb");
+    EXPECT_EQ(view_->ListCell(kFileListUnit, 0, 3), L"288");
+    EXPECT_EQ(view_->ListCell(kFileListUnit, 1, 1), L"BrenvalottiDB_log");
+    EXPECT_EQ(view_->ListCell(kFileListUnit, 1, 3), L"128");
+    for (const Json& read : standin::ReadCalls("SQLGetData")) EXPECT_EQ(read["rc"], 0) << read.dump();
     EXPECT_EQ(view_->Caption(kSizeCaptionLabel), L"文件大小：");
     const std::wstring listed = view_->Caption(kSizeTextLabel);
     EXPECT_EQ(listed, L"数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB");
@@ -160,6 +178,11 @@ TEST_F(ShrinkProgram, ListsTheFilesThenShrinksTheLogAndShowsTheNewSize)
     const std::vector<Json> batches = Executed(kDefaultBatch);
     ASSERT_EQ(batches.size(), 1u) << "the batch arrives whole, once";
     EXPECT_EQ(standin::BytesOf(batches.front()["text"]).size(), 276u);
+    // Every statement ran, so the database is back in full recovery.
+    const standin::Batch batch = ShrinkBatch();
+    EXPECT_EQ(batch.Ran(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(batch.cancelled, 0);
+    EXPECT_EQ(batch.recovery["Brenvalottidb"], "FULL");
     EXPECT_EQ(FileSize(logPath_), kShrunkBytes);
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：128 KB")
         << "measured right after the batch";
@@ -177,19 +200,31 @@ TEST_F(ShrinkProgram, ASecondDataFileBeforeTheLogIsShownAsTheLog)
 {
     const std::string second = TestDataPath("Brenvalottidb_2.ndf");
     MakeFile(second, 8192 * 3);
-    Start({{"databases", Json::array({Database({{"rc", 0}}, Json::array({File(3, 1, "second", second)}))})}});
+    Start({{"databases", Json::array({Database(Json::array({File(3, 1, "second", second)}))})}});
     List();
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：24.0 KB");
 }
 
-TEST_F(ShrinkProgram, AFailedQueryListsNothingAndShowsZeroSizes)
+TEST_F(ShrinkProgram, AFailedQuerySaysSoAndTheShrinkCountsNoWait)
 {
-    Start({{"databases", Json::array({Database({{"rc", 0}}, Json::array(),
-                                               {{"rc", -1},
-                                                {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}})})}});
-    List();
+    Start({{"databases",
+            Json::array({Database(Json::array(), {{"rc", -1}, {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}})})}});
+    view_->Click(kInitButton);
+    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kListingFailedText; }));
+    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：0\r\n数据库日志大小：0");
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(0, 255, 0));
+
+    // The listing has ended without a handle: the click's elapsed-time
+    // worker ends at once and writes no count over the hint.
+    const int threadsBefore = ProcessThreadCount(program_->ProcessId());
+    ClickCleanLog();
+    HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr);
+    PressMessageBoxButton(box);
+    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kHintText; }));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount(program_->ProcessId()) <= threadsBefore; }))
+        << "the worker's thread has ended";
+    EXPECT_EQ(view_->Caption(kStatusLabel), kHintText);
 }
 
 TEST_F(ShrinkProgram, ColumnNamesInOtherLetterCaseAreNotRead)
@@ -204,26 +239,72 @@ TEST_F(ShrinkProgram, ColumnNamesInOtherLetterCaseAreNotRead)
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：0\r\n数据库日志大小：0") << "no path was read";
 }
 
-TEST_F(ShrinkProgram, ARejectedBatchShowsTheSameLabelsAndBox)
+struct FailedShrink {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    Json batch;                   // the scenario's batch key; null: none
+    const wchar_t* serverMessage;  // what the box shows after the failure line
+    std::vector<int> ran;         // statements that ran without error
+    const char* recoveryAfter;
+};
+
+class ShrinkFails : public ShrinkProgram, public ::testing::WithParamInterface<FailedShrink> {};
+
+TEST_P(ShrinkFails, TheBoxAndTheStatusLineSaySoWithTheServersMessage)
 {
-    Start({{"databases",
-            Json::array({Database({{"rc", -1},
-                                   {"diagnostics", {{{"state", "42000"}, {"native", 5011}, {"message", "denied"}}}}})})}});
+    const FailedShrink& c = GetParam();
+    Json scenario = {{"databases", Json::array({Database()})}};
+    if (!c.batch.is_null()) scenario["batch"] = c.batch;
+    Start(scenario, c.arguments);
     List();
     ClickCleanLog();
     HWND box = WaitForBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(MessageBoxText(box), L"执行成功！");
-    EXPECT_EQ(Executed(kDefaultBatch).front()["rc"], -1);
-    EXPECT_EQ(FileSize(logPath_), kLogBytes) << "a rejected batch shrinks nothing";
+    EXPECT_EQ(WindowText(box), L"友情提醒");
+    EXPECT_EQ(MessageBoxText(box), std::wstring(L"执行失败！\r\n") + c.serverMessage);
+
+    const standin::Batch batch = ShrinkBatch();
+    std::vector<int> ran;
+    for (const standin::BatchStatement& statement : batch.statements) {
+        if (statement.ran && statement.rc != -1) ran.push_back(statement.number);
+    }
+    EXPECT_EQ(ran, c.ran);
+    EXPECT_EQ(batch.recovery["Brenvalottidb"], c.recoveryAfter);
+    EXPECT_EQ(FileSize(logPath_), kLogBytes) << "nothing was shrunk";
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB");
+
     PressMessageBoxButton(box);
-    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kHintText; }));
+    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kShrinkFailedText; }));
+    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
+    PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program_->WaitForExit(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, ShrinkFails,
+    ::testing::Values(
+        // The shrink fails, the statements after it still run: back in full recovery.
+        FailedShrink{"WrongLogName", {L"--log-name", L"Brenvalotti_log"}, nullptr,
+                     L"[standin][SQL Server]Could not locate file 'Brenvalotti_log' for database 'Brenvalottidb' in "
+                     L"sys.database_files. The file either does not exist, or was dropped.",
+                     {1, 2, 4, 5}, "FULL"},
+        FailedShrink{"NoPermission",
+                     {},
+                     {{"statements",
+                       {{"1",
+                         {{"rc", -1},
+                          {"diagnostics",
+                           {{{"state", "42000"}, {"native", 5011}, {"message", "User does not have permission to alter database 'BrenvalottiDB'."}}}}}}}}},
+                     L"User does not have permission to alter database 'BrenvalottiDB'.", {}, "FULL"},
+        // Cut short before the shrink: the database stays in simple
+        // recovery, which the administrator must be told.
+        FailedShrink{"ConnectionDropped", {}, {{"drop_at", 3}}, L"[standin]Communication link failure", {1, 2},
+                     "SIMPLE"}),
+    [](const ::testing::TestParamInfo<FailedShrink>& info) { return std::string(info.param.name); });
 
 TEST_F(ShrinkProgram, AClickDuringTheListingCountsAndTheBatchFollowsTheListing)
 {
-    Start({{"databases", Json::array({Database({{"rc", 0}}, Json::array(), {{"delay_ms", 2500}})})}});
+    Start({{"databases", Json::array({Database(Json::array(), {{"delay_ms", 2500}})})}});
     view_->Click(kInitButton);
     ASSERT_TRUE(WaitUntil([] { return !standin::ReadCalls("wait").empty(); }));
     ClickCleanLog();

@@ -18,4 +18,5 @@ if(NOT WIN32)
 endif()
 
 # Batches run to their end: the stand-in's server model and SQLite's batches.
+logclean_add_test(odbc_batch_test SOURCES batch_test.cpp LIBS odbc_database)
 logclean_add_test(odbc_batch_sqlite_test SOURCES batch_sqlite_test.cpp LIBS odbc_database)
