@@ -11,6 +11,31 @@ const char kUsage[] =
     "  --help             显示本说明\r\n"
     "密码只从环境变量 LOGCLEAN_PASSWORD 读取，不写在命令行上。";
 
+bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// Whether the text holds a double-byte character whose second byte is the
+// byte of "{", "}" or "]". A driver that converts the text first sees one
+// character; unixODBC and FreeTDS, which take a connection text apart byte
+// by byte, see a brace, and a server sent the bytes unconverted sees a
+// bracket. No quoting is right for both readings.
+bool HoldsUnquotableCharacter(const Text& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+            const char second = text[++i];
+            if (second == '{' || second == '}' || second == ']') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Text UnquotableReason(const Text& setting)
+{
+    return setting + " 的值含有第二个字节为 {、} 或 ] 的双字节字符，无法对每一种驱动程序都安全地引用，请换用其他字符。";
+}
+
 }  // namespace
 
 SettingsOutcome RefusedSettings(const Text& reason)
@@ -29,6 +54,7 @@ SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& 
         settings.loginPassword = *password;
     }
 
+    TextArray given;
     for (size_t i = 0; i < args.size(); ++i) {
         Text option = args[i];
         std::optional<Text> value;
@@ -60,6 +86,13 @@ SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& 
         } else {
             return RefusedSettings("未知的选项：" + option);
         }
+        // The last one winning would hide a mistake in the command line.
+        for (const Text& earlier : given) {
+            if (earlier == option) {
+                return RefusedSettings("选项 " + option + " 只能给出一次。");
+            }
+        }
+        given.push_back(option);
 
         if (!value) {
             // "--server --login x" is a forgotten value, not a server named "--login".
@@ -72,6 +105,22 @@ SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& 
             return RefusedSettings("选项 " + option + " 的值不能为空。");
         }
         *target = *value;
+    }
+
+    const struct {
+        Text value;
+        Text name;
+    } checked[] = {
+        {settings.serverName, "选项 --server"},
+        {settings.databaseName.value_or(kDefaultDatabaseName), "选项 --database"},
+        {settings.logLogicalName, "选项 --log-name"},
+        {settings.loginName, "选项 --login"},
+        {settings.loginPassword, Text("环境变量 ") + kPasswordVariable},
+    };
+    for (const auto& setting : checked) {
+        if (HoldsUnquotableCharacter(setting.value)) {
+            return RefusedSettings(UnquotableReason(setting.name));
+        }
     }
     return outcome;
 }

@@ -29,7 +29,10 @@ struct SettingsOutcome {
 };
 
 // args: the command line after the program name. password: the value of the
-// password variable, when it is set.
+// password variable, when it is set. Refused: an unknown or repeated option,
+// a missing or empty value, the password on the command line, and any
+// setting that holds a double-byte character whose second byte is the byte
+// of "{", "}" or "]".
 SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& password);
 
 // A refusal for a reason found outside the parsing, with the usage.

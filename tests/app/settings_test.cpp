@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/settings.h"
 
 namespace {
@@ -39,11 +41,14 @@ struct Refused {
 
 class SettingsRefused : public ::testing::TestWithParam<Refused> {};
 
+// The reason, before the usage that follows it.
+Text Reason(const SettingsOutcome& outcome) { return outcome.message.substr(0, outcome.message.find("\r\n\r\n")); }
+
 TEST_P(SettingsRefused, WithTheReasonAndTheUsage)
 {
     const SettingsOutcome outcome = ParseSettings(GetParam().args, Text("secret"));
     EXPECT_EQ(outcome.kind, SettingsOutcome::Error);
-    EXPECT_NE(outcome.message.find(GetParam().mentioned), Text::npos) << outcome.message;
+    EXPECT_NE(Reason(outcome).find(GetParam().mentioned), Text::npos) << outcome.message;
     EXPECT_NE(outcome.message.find("--log-name"), Text::npos) << "the usage is shown";
     EXPECT_EQ(outcome.message.find("secret"), Text::npos) << "the password is never shown";
 }
@@ -55,7 +60,68 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"--server", "--login", "x"}, "--server"},
                       Refused{{"--login="}, "--login"},
                       Refused{{"--password", "x"}, "LOGCLEAN_PASSWORD"},
-                      Refused{{"--password=x"}, "LOGCLEAN_PASSWORD"}));
+                      Refused{{"--password=x"}, "LOGCLEAN_PASSWORD"},
+                      // The last one winning would hide the mistake.
+                      Refused{{"--database", "a", "--database", "b"}, "--database"},
+                      Refused{{"--server=a", "--login", "x", "--server", "a"}, "--server"},
+                      Refused{{"--log-name=l", "--log-name=l"}, "--log-name"}));
+
+// The five settings, each given one value; the password through its variable.
+struct SettingWay {
+    const char* name;  // as the reason names it
+    std::function<SettingsOutcome(const Text&)> parse;
+    std::function<Text(const ConnectionSettings&)> stored;
+};
+
+const SettingWay kSettingWays[] = {
+    {"--server", [](const Text& v) { return ParseSettings({"--server", v}, std::nullopt); },
+     [](const ConnectionSettings& s) { return s.serverName; }},
+    {"--database", [](const Text& v) { return ParseSettings({"--database=" + v}, std::nullopt); },
+     [](const ConnectionSettings& s) { return s.databaseName.value_or("(default)"); }},
+    {"--log-name", [](const Text& v) { return ParseSettings({"--log-name", v}, std::nullopt); },
+     [](const ConnectionSettings& s) { return s.logLogicalName; }},
+    {"--login", [](const Text& v) { return ParseSettings({"--login", v}, std::nullopt); },
+     [](const ConnectionSettings& s) { return s.loginName; }},
+    {"LOGCLEAN_PASSWORD", [](const Text& v) { return ParseSettings({}, v); },
+     [](const ConnectionSettings& s) { return s.loginPassword; }},
+};
+
+TEST(Settings, ADoubleByteCharacterEndingInABraceOrBracketIsRefusedInEverySetting)
+{
+    // GBK 81 7B, 81 7D (U+4E87), 82 7D (U+5009), 81 5D and AA 5D: one
+    // character each to a converting driver, a brace or a bracket to a
+    // byte-wise reader, which would end "{x;<char>;uid=evil;}" early.
+    const char* characters[] = {"\x81\x7B", "\x81\x7D", "\x82\x7D", "\x81\x5D", "\xAA\x5D"};
+    for (const SettingWay& way : kSettingWays) {
+        for (const char* character : characters) {
+            const Text value = Text("x") + character + ";uid=evil;";
+            SCOPED_TRACE(Text(way.name) + " with " + character);
+            const SettingsOutcome outcome = way.parse(value);
+            EXPECT_EQ(outcome.kind, SettingsOutcome::Error);
+            EXPECT_NE(Reason(outcome).find(way.name), Text::npos) << outcome.message;
+            EXPECT_EQ(outcome.message.find("evil"), Text::npos) << "the value is never shown";
+            EXPECT_EQ(way.parse(character).kind, SettingsOutcome::Error) << "also alone";
+        }
+    }
+}
+
+TEST(Settings, BracesBracketsAndOtherDoubleByteCharactersAreKeptAsGiven)
+{
+    const char* values[] = {
+        "}", "]", "{x}", "a;b",
+        "\x81\x7E", "\x81\x40}",  // a plain brace after a character
+        "\x81\x81\x7D",           // 81 81 is the character; 7D a plain brace
+        "数据库]",
+    };
+    for (const SettingWay& way : kSettingWays) {
+        for (const char* value : values) {
+            SCOPED_TRACE(Text(way.name) + " with " + value);
+            const SettingsOutcome outcome = way.parse(value);
+            ASSERT_EQ(outcome.kind, SettingsOutcome::Run) << outcome.message;
+            EXPECT_EQ(way.stored(outcome.settings), value);
+        }
+    }
+}
 
 TEST(Settings, HelpShowsTheUsage)
 {
