@@ -125,7 +125,12 @@ public:
             return Close();
         }
 
-        if (!ListTheFiles()) {
+        const Listing listing = ListTheFiles();
+        if (listing == Listing::Refused) {
+            Say(L"the connection failed: " + OneLine(view_->Caption(kStatusLabel)));
+            return Close();
+        }
+        if (listing == Listing::NotDone) {
             Shot(L"2-listed");
             return Failed(L"the listing did not finish");
         }
@@ -172,22 +177,24 @@ private:
         return !WaitUntil(refused, kRefusalWaitMs);
     }
 
+    enum class Listing { Done, Refused, NotDone };
+
     // Clicks the first button, and again while it still shows after a
     // while (the connection was not there yet).
-    bool ListTheFiles() const
+    Listing ListTheFiles() const
     {
         for (DWORD start = GetTickCount(); GetTickCount() - start < kStepTimeoutMs;) {
             if (view_->Visible(kInitButton)) {
                 view_->Click(kInitButton);
             }
             if (WaitUntil([&] { return view_->Caption(kStatusLabel) == kListingDoneText; }, kClickAgainMs)) {
-                return true;
+                return Listing::Done;
             }
             if (view_->Caption(kStatusLabel) == kFailureText) {
-                return false;
+                return Listing::Refused;
             }
         }
-        return false;
+        return Listing::NotDone;
     }
 
     void Shot(const std::wstring& name, bool withSizes = false, HWND box = nullptr) const
