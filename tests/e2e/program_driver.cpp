@@ -194,17 +194,25 @@ void PressMessageBoxButton(HWND box, int id)
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
 }
 
-bool SaveScreenshot(HWND window, const std::string& unixPath)
+bool SaveScreenshot(HWND window, const std::string& unixPath, const std::vector<HWND>& alsoShown)
 {
     // Other tests' windows may lie over it.
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    std::vector<HWND> shown = {window};
+    shown.insert(shown.end(), alsoShown.begin(), alsoShown.end());
+    RECT rect = {};
+    for (HWND each : shown) {
+        SetWindowPos(each, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        RedrawWindow(each, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(each, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    }
     Sleep(300);
-    RECT rect;
-    if (!GetWindowRect(window, &rect)) {
-        return false;
+    for (HWND each : shown) {
+        RECT part;
+        if (!GetWindowRect(each, &part)) {
+            return false;
+        }
+        UnionRect(&rect, &rect, &part);
     }
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;

@@ -54,8 +54,9 @@ std::wstring MessageBoxText(HWND box);
 void PressMessageBoxButton(HWND box, int id = IDOK);
 
 // Saves what the window shows on screen, frame included, as a BMP file. The
-// window is brought to the top and repainted first.
-bool SaveScreenshot(HWND window, const std::string& unixPath);
+// window is brought to the top and repainted first. With alsoShown (its
+// message box, say) the picture is the rectangle that holds them all.
+bool SaveScreenshot(HWND window, const std::string& unixPath, const std::vector<HWND>& alsoShown = {});
 
 // Polls condition every 20 ms until it holds or the timeout has passed; the
 // last answer.

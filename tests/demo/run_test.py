@@ -1,0 +1,264 @@
+"""scripts/run as a newcomer runs it, without a display: the whole job against
+the demo server, and the FreeTDS path against a listener of the test's own.
+
+Each run gets a Wine prefix of its own (LOGCLEAN_RUN_PREFIX), so that the
+tests beside it in the shared prefix are never stopped, and every process
+of that prefix must be gone once scripts/run has returned.
+"""
+import os
+import socket
+import struct
+import subprocess
+import threading
+import time
+import unittest
+
+ROOT = os.environ["LOGCLEAN_ROOT"]
+PREFIX = os.environ["LOGCLEAN_RUN_PREFIX"]
+RUN = os.path.join(ROOT, "scripts", "run")
+SHOTS = os.path.join(ROOT, "build", "screenshots")
+DEMO_LOG = os.path.join(ROOT, "build", "demo", "data", "Brenvalottidb_log.ldf")
+FAILURE_TEXT = "数据库连接失败，请确认是否开启服务或者本机有sqlserver数据库软件？"
+HINT_TEXT = "请注意查看日志大小，小于50M，就别蹂躏了！"
+PROBE = os.environ["LOGCLEAN_PROBE"]
+PASSWORD = "Run-Test-Marker-7f3a"
+
+
+def run_env(password=PASSWORD):
+    env = dict(os.environ, WINEPREFIX=PREFIX, LOGCLEAN_PASSWORD=password)
+    env.pop("DISPLAY", None)
+    return env
+
+
+def prefix_processes():
+    """{pid: (executable, command line, environment)} of this prefix's processes."""
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                env = dict(e.split(b"=", 1) for e in f.read().split(b"\0") if b"=" in e)
+            if env.get(b"WINEPREFIX") != PREFIX.encode():
+                continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace")
+            exe = os.readlink(f"/proc/{pid}/exe")
+        except OSError:
+            continue  # gone, or not ours to read
+        found[int(pid)] = (exe, command, env)
+    return found
+
+
+def probe_windows_environments():
+    """Names of this prefix's Windows processes whose Windows environment holds
+    the password variable, or None when the probe could not look."""
+    # A probe must never start a Wine server of its own.
+    env = dict(os.environ, WINEPREFIX=PREFIX, WINESERVER="/bin/false", WINEDEBUG="-all")
+    env.pop("LOGCLEAN_PASSWORD", None)
+    try:
+        result = subprocess.run(["wine", PROBE, "LOGCLEAN_PASSWORD"], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        return None
+    lines = result.stdout.split()
+    return set(lines[1:]) if result.returncode == 0 and lines[:1] == ["probed"] else None
+
+
+class Run:
+    """scripts/run with its output, watching meanwhile who holds the password:
+    in the Unix environment, and, while the tool runs, in the Windows one."""
+
+    def __init__(self, args, env, probed=None, timeout=280):
+        self.holders = set()
+        self.probed = probed or threading.Event()  # set once the Windows side was looked at
+        process = subprocess.Popen([RUN, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        watching = threading.Event()
+        watcher = threading.Thread(target=self._watch, args=(env.get("LOGCLEAN_PASSWORD"), watching))
+        watcher.start()
+        try:
+            out, err = process.communicate(timeout=timeout)
+        finally:
+            watching.set()
+            watcher.join()
+        self.code = process.returncode
+        self.out = out.decode(errors="replace")
+        self.err = err.decode(errors="replace")
+
+    def _watch(self, password, done):
+        while password and not done.is_set():
+            tool_runs = False
+            for exe, command, env in prefix_processes().values():
+                tool_runs = tool_runs or "logclean.exe" in command
+                # The shell of scripts/run received it, and its forks share its memory.
+                if env.get(b"LOGCLEAN_PASSWORD") == password.encode() and not exe.endswith("/bash"):
+                    self.holders.add(command)
+            if tool_runs:
+                found = probe_windows_environments()
+                if found is not None:
+                    self.holders |= found
+                    self.probed.set()
+            time.sleep(0.05)
+
+    def __str__(self):
+        return f"exit code {self.code}\n--- stdout\n{self.out}\n--- stderr (end)\n{self.err[-3000:]}"
+
+
+class PrefixTest(unittest.TestCase):
+    @staticmethod
+    def processes(name):
+        return [c for _, c, _ in prefix_processes().values() if name in c]
+
+    def assertNothingLeftBehind(self):
+        deadline = time.monotonic() + 30
+        while prefix_processes() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual([c for _, c, _ in prefix_processes().values()], [], "processes left behind")
+
+    def assertOnlyTheToolHeldThePassword(self, run, probed=True):
+        if probed:
+            self.assertTrue(run.probed.is_set(), "the Windows environments were looked at")
+        self.assertEqual({c for c in run.holders if "logclean.exe" not in c}, set(),
+                         "the password reached other processes")
+
+
+class DemoRun(PrefixTest):
+    def test_the_whole_job_in_four_screenshots(self):
+        run = Run([], run_env())
+        self.assertEqual(run.code, 0, run)
+        names = ["1-started", "2-listed", "3-shrink-box", "4-shrunk"]
+        pictures = []
+        for name in names:
+            path = os.path.join(SHOTS, name + ".png")
+            self.assertIn(path, run.out)
+            with open(path, "rb") as f:
+                picture = f.read()
+            self.assertEqual(picture[:8], b"\x89PNG\r\n\x1a\n", name)
+            width, height = struct.unpack(">II", picture[16:24])
+            self.assertGreater(width * height, 300 * 200, name)
+            pictures.append(picture)
+        self.assertEqual(len(set(pictures)), 4, "each step shows something else")
+        self.assertIn(HINT_TEXT, run.out, run)
+        self.assertLess(os.path.getsize(DEMO_LOG), 96 * 1024 * 1024, "the shrink cut the demo's log file")
+        self.assertIn("demo log file before: 100663296 bytes", run.out)
+        # The run may end before a probe of the Windows side gets its turn;
+        # the FreeTDS run waits for one.
+        self.assertOnlyTheToolHeldThePassword(run, probed=False)
+        self.assertNothingLeftBehind()
+
+
+class TdsListener:
+    """A TCP listener on a free port of 127.0.0.1 that answers FreeTDS's
+    pre-login without encryption, takes its login, and closes once `release`
+    is set (the connect hangs until then)."""
+
+    def __init__(self, release):
+        self.release = release
+        self.server = socket.create_server(("127.0.0.1", 0))
+        self.server.settimeout(200)
+        self.port = self.server.getsockname()[1]
+        self.first_type = None
+        self.login = None
+        self.thread = threading.Thread(target=self._serve)
+        self.thread.start()
+
+    def _serve(self):
+        try:
+            client, _ = self.server.accept()
+        except OSError:
+            return
+        with client:
+            client.settimeout(60)
+            self.first_type, _ = self._packet(client)
+            # Pre-login answer: version 16.0.2000, encryption not supported.
+            body = bytes([0, 0, 11, 0, 6, 1, 0, 17, 0, 1, 0xFF, 16, 0, 0x07, 0xD0, 0, 0, 2])
+            client.sendall(struct.pack(">BBHHBB", 4, 1, 8 + len(body), 0, 1, 0) + body)
+            kind, self.login = self._packet(client)
+            if kind != 0x10:
+                self.login = None
+            self.release.wait(60)
+        self.server.close()
+
+    @staticmethod
+    def _packet(client):
+        def take(n):
+            data = b""
+            while len(data) < n:
+                chunk = client.recv(n - len(data))
+                if not chunk:
+                    raise ConnectionError("closed")
+                data += chunk
+            return data
+        header = take(8)
+        return header[0], take(struct.unpack(">H", header[2:4])[0] - 8)
+
+    def login_field(self, offset):
+        """A text of the login by its offset/length pair (MS-TDS LOGIN7)."""
+        at, length = struct.unpack("<HH", self.login[offset:offset + 4])
+        raw = self.login[at:at + 2 * length]
+        if offset == 44:  # the password: nibbles swapped, then XOR 0xA5
+            raw = bytes((((b ^ 0xA5) & 0x0F) << 4) | ((b ^ 0xA5) >> 4) for b in raw)
+        return raw.decode("utf-16-le")
+
+    def close(self):
+        self.release.set()
+        self.server.close()
+        self.thread.join()
+
+
+class FreeTdsRun(PrefixTest):
+    def test_the_driver_reaches_the_server_and_the_failure_shows_in_red(self):
+        # A Wine server that runs already, as scripts/test leaves one, and
+        # whose desktop process has ended: scripts/run must start that
+        # without the password, and must leave the server running.
+        env = run_env()
+        env.pop("LOGCLEAN_PASSWORD")
+        subprocess.run([os.path.join(ROOT, "scripts", "prepare-wine")], env=env, check=True, timeout=200,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=env, timeout=60)
+        deadline = time.monotonic() + 30
+        while self.processes("explorer.exe") and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.processes("explorer.exe"), [])
+
+        # The tool waits on the login while the Windows side is looked at.
+        probed = threading.Event()
+        listener = TdsListener(probed)
+        try:
+            run = Run(["--server", f"127.0.0.1,{listener.port}"], run_env("s3cret=!"), probed)
+        finally:
+            listener.close()
+        self.assertEqual(listener.first_type, 0x12, "the first packet is a TDS 7 pre-login")
+        self.assertIsNotNone(listener.login, "the login follows")
+        self.assertEqual(struct.unpack("<I", listener.login[4:8])[0], 0x74000004, "TDS 7.4")
+        self.assertEqual([listener.login_field(o) for o in (40, 44, 68)], ["sa", "s3cret=!", "Brenvalottidb"])
+        self.assertIn(f"1-started  status (red): {FAILURE_TEXT}", run.out, run)
+        self.assertIn("logclean exit code: 0", run.out)
+        self.assertEqual(run.code, 0, run)
+        self.assertOnlyTheToolHeldThePassword(run)
+        self.assertNotEqual(self.processes("wineserver"), [], "the server scripts/run found still runs")
+        subprocess.run(["wineserver", "-k"], env=env, timeout=60)
+        self.assertNothingLeftBehind()
+
+    def test_settings_freetds_would_not_pass_on_are_refused_before_anything_starts(self):
+        cases = [
+            (["--database", "a;b"], PASSWORD, "database ('a;b')"),
+            (["--login=ad}min"], PASSWORD, "login ('ad}min')"),
+            (["--login", "管理员"], PASSWORD, "login ('管理员')"),
+            (["--database", "x" * 129], PASSWORD, "at 128 characters"),
+            ([], "pa{ss", "password (LOGCLEAN_PASSWORD)"),
+            ([], "pässword", "password (LOGCLEAN_PASSWORD)"),
+        ]
+        for args, password, said in cases:
+            with self.subTest(args=args):
+                env = run_env(password)
+                env["WINEPREFIX"] = os.path.join(PREFIX, "never-made")
+                result = subprocess.run([RUN, "--server", "db.example", *args], env=env,
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 2, result)
+                self.assertIn(said, result.stderr)
+                self.assertNotIn(password, result.stderr, "the password is never shown")
+                self.assertEqual(result.stdout, "")
+                self.assertFalse(os.path.exists(env["WINEPREFIX"]), "Wine never started")
+
+
+if __name__ == "__main__":
+    unittest.main()
