@@ -1,6 +1,7 @@
 # The shipped exe is one file that runs on any Windows: it imports system DLLs
 # only (nothing of the compiler's runtime beside it), carries no debug
-# information and is at most 1 MB.
+# information and is at most 1 MB; and it leaves out of its start the DLLs
+# that the start does not need.
 #   cmake -DEXE=<logclean.exe> -DOBJDUMP=<mingw objdump> -P shipped_exe_check.cmake
 cmake_minimum_required(VERSION 3.25)
 set(limit 1048576)
@@ -8,6 +9,11 @@ set(limit 1048576)
 # with the exe.
 set(system_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll ole32.dll oleaut32.dll shell32.dll
     shlwapi.dll odbc32.dll msvcrt.dll)
+
+# System DLLs that the start does without (the runtime binds oleaut32 and
+# shlwapi at their first use; the command line is split by msvcrt): an import
+# would load one, with what it imports, at every start.
+set(not_at_start shell32.dll shlwapi.dll oleaut32.dll)
 
 if(NOT EXISTS "${EXE}")
   message(FATAL_ERROR "no shipped exe at ${EXE}")
@@ -31,6 +37,9 @@ foreach(entry IN LISTS entries)
   string(STRIP "${name}" name)
   string(TOLOWER "${name}" name)
   list(APPEND imports ${name})
+  if(name IN_LIST not_at_start)
+    message(FATAL_ERROR "${EXE} imports ${name}, which the start does without (runtime/system_function.h)")
+  endif()
   if(NOT name IN_LIST system_dlls)
     message(FATAL_ERROR "${EXE} imports ${name}, which is not a system DLL")
   endif()
