@@ -1,6 +1,8 @@
 // GetText on a 1 MB text value against a bare SQLGetData loop on the same
 // driver (SQLite3), round by round. Both read with the same two calls: 255
 // bytes, then a buffer as long as the reported rest.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,12 @@ double TimeBareLoop(OdbcDatabase& db)
 int main(int argc, char** argv)
 {
     const int rounds = RoundsFromArguments(argc, argv, 200);
+    // Values of 1 MB come from the heap and go back to it, instead of each
+    // being a fresh mapping whose first touch faults page by page: whether
+    // one did depended on what the other side had freed, which made rounds
+    // differ by up to 6x with neither read changing.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
     if (dir == nullptr) {
         std::fprintf(stderr, "LOGCLEAN_TEST_DATA is not set\n");
