@@ -1,5 +1,6 @@
 #include "tests/bench/bench_programs.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -12,9 +13,16 @@ std::wstring PathFromVariable(const char* name)
 
 }  // namespace
 
-std::wstring ShippedProgram() { return PathFromVariable("LOGCLEAN_PROGRAM"); }
-
-std::wstring BareProgram() { return PathFromVariable("LOGCLEAN_BARE_PROGRAM"); }
+bool FindPrograms(std::wstring& shipped, std::wstring& bare)
+{
+    shipped = PathFromVariable("LOGCLEAN_PROGRAM");
+    bare = PathFromVariable("LOGCLEAN_BARE_PROGRAM");
+    if (shipped.empty() || bare.empty()) {
+        std::fprintf(stderr, "LOGCLEAN_PROGRAM and LOGCLEAN_BARE_PROGRAM must name the programs\n");
+        return false;
+    }
+    return true;
+}
 
 HWND VisibleWindow(const ProgramUnderTest& program, const wchar_t* className)
 {

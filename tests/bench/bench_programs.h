@@ -9,9 +9,8 @@
 #include "tests/e2e/program_driver.h"
 
 // Windows paths of the shipped exe (LOGCLEAN_PROGRAM) and of the bare window
-// program (LOGCLEAN_BARE_PROGRAM); empty when the variable is not set.
-std::wstring ShippedProgram();
-std::wstring BareProgram();
+// program (LOGCLEAN_BARE_PROGRAM); false, saying so, when one is not set.
+bool FindPrograms(std::wstring& shipped, std::wstring& bare);
 
 inline const wchar_t kBareWindowClassName[] = L"LogcleanBareWindow";
 

@@ -18,7 +18,39 @@ struct Figure {
     // Seconds, one entry per round; a round that failed leaves none.
     std::vector<double> subject;
     std::vector<double> base;
+
+    // Records a round; false, recording nothing, when a side failed (a time
+    // that is not positive).
+    bool Add(double subjectSeconds, double baseSeconds)
+    {
+        if (subjectSeconds <= 0 || baseSeconds <= 0) {
+            return false;
+        }
+        subject.push_back(subjectSeconds);
+        base.push_back(baseSeconds);
+        return true;
+    }
 };
+
+// Measures each side once unrecorded, to warm what they share, then each
+// round both in turn, the one going first alternating, so that neither side
+// always finds the caches as the other left them; keep(round, subject, base)
+// takes each round's two measurements.
+template <typename Subject, typename Baseline, typename Keep>
+void MeasureInTurn(int rounds, Subject subject, Baseline baseline, Keep keep)
+{
+    subject();
+    baseline();
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            const auto first = subject();
+            keep(round, first, baseline());
+        } else {
+            const auto first = baseline();
+            keep(round, subject(), first);
+        }
+    }
+}
 
 // Prints the figure's line. False, with a line that says so, when it has no
 // round or its two sides differ in rounds.

@@ -98,26 +98,12 @@ int main(int argc, char** argv)
     db.Execute("insert into t values (hex(zeroblob(" + std::to_string(kValueBytes / 2) + ")))");
 
     Figure figure{"GetText of a 1 MB value", "a bare two-call SQLGetData loop", 1.1, {}, {}};
-    // One of each unmeasured first, then each round in turn starting with the
-    // other, so that neither side always finds the caches warmed by the other.
-    TimeGetText(db);
-    TimeBareLoop(db);
-    for (int round = 0; round < rounds; ++round) {
-        double subject = 0;
-        double base = 0;
-        if (round % 2 == 0) {
-            subject = TimeGetText(db);
-            base = TimeBareLoop(db);
-        } else {
-            base = TimeBareLoop(db);
-            subject = TimeGetText(db);
-        }
-        if (subject <= 0 || base <= 0) {
-            std::fprintf(stderr, "round %d: the value did not come back whole\n", round + 1);
-            continue;
-        }
-        figure.subject.push_back(subject);
-        figure.base.push_back(base);
-    }
+    MeasureInTurn(
+        rounds, [&] { return TimeGetText(db); }, [&] { return TimeBareLoop(db); },
+        [&](int round, double subject, double base) {
+            if (!figure.Add(subject, base)) {
+                std::fprintf(stderr, "round %d: the value did not come back whole\n", round + 1);
+            }
+        });
     return PrintFigure(figure) && figure.subject.size() == static_cast<size_t>(rounds) ? 0 : 1;
 }

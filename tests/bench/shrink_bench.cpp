@@ -115,10 +115,9 @@ Spans TimeShrink(const std::wstring& exe, const std::vector<std::wstring>& argum
 int main(int argc, char** argv)
 {
     const int rounds = RoundsFromArguments(argc, argv, 15);
-    const std::wstring shipped = ShippedProgram();
-    const std::wstring bare = BareProgram();
-    if (shipped.empty() || bare.empty()) {
-        std::fprintf(stderr, "LOGCLEAN_PROGRAM and LOGCLEAN_BARE_PROGRAM must name the programs\n");
+    std::wstring shipped;
+    std::wstring bare;
+    if (!FindPrograms(shipped, bare)) {
         return 1;
     }
     const std::string dataPath = TestDataPath("Brenvalottidb.mdf");
@@ -142,28 +141,14 @@ int main(int argc, char** argv)
                       "a bare window showing the box", 0, {}, {}};
     Figure closedToHint{"Message box closed to the hint (logclean.exe)",
                         "a bare window doing the same 1000 ms wait", 0, {}, {}};
-    shrinkShipped();
-    shrinkBare();
-    for (int round = 0; round < rounds; ++round) {
-        Spans subject;
-        Spans base;
-        if (round % 2 == 0) {
-            subject = shrinkShipped();
-            base = shrinkBare();
-        } else {
-            base = shrinkBare();
-            subject = shrinkShipped();
-        }
-        if (subject.clickToBox < 0 || base.clickToBox < 0) {
+    MeasureInTurn(rounds, shrinkShipped, shrinkBare, [&](int round, const Spans& subject, const Spans& base) {
+        // A failed round has no span at all.
+        if (!clickToBox.Add(subject.clickToBox, base.clickToBox) ||
+            !closedToHint.Add(subject.closedToHint, base.closedToHint)) {
             std::fprintf(stderr, "round %d: a program did not show the box and the hint, or did not end with 0\n",
                          round + 1);
-            continue;
         }
-        clickToBox.subject.push_back(subject.clickToBox);
-        clickToBox.base.push_back(base.clickToBox);
-        closedToHint.subject.push_back(subject.closedToHint);
-        closedToHint.base.push_back(base.closedToHint);
-    }
+    });
     const bool printed = PrintFigure(clickToBox) & PrintFigure(closedToHint);
     return printed && clickToBox.subject.size() == static_cast<size_t>(rounds) ? 0 : 1;
 }

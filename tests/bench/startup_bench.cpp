@@ -37,10 +37,9 @@ double TimeToWindow(const std::wstring& exe, const wchar_t* className)
 int main(int argc, char** argv)
 {
     const int rounds = RoundsFromArguments(argc, argv, 20);
-    const std::wstring shipped = ShippedProgram();
-    const std::wstring bare = BareProgram();
-    if (shipped.empty() || bare.empty()) {
-        std::fprintf(stderr, "LOGCLEAN_PROGRAM and LOGCLEAN_BARE_PROGRAM must name the programs\n");
+    std::wstring shipped;
+    std::wstring bare;
+    if (!FindPrograms(shipped, bare)) {
         return 1;
     }
     // A server that takes the login at once: the connect runs beside the start.
@@ -48,25 +47,14 @@ int main(int argc, char** argv)
     standin::ClearJournal();
 
     Figure figure{"Start to main window visible (logclean.exe)", "a bare Win32 window program", 1.2, {}, {}};
-    // Warms Wine's caches for both before anything counts.
-    TimeToWindow(shipped, kMainWindowClassName);
-    TimeToWindow(bare, kBareWindowClassName);
-    for (int round = 0; round < rounds; ++round) {
-        double subject = 0;
-        double base = 0;
-        if (round % 2 == 0) {
-            subject = TimeToWindow(shipped, kMainWindowClassName);
-            base = TimeToWindow(bare, kBareWindowClassName);
-        } else {
-            base = TimeToWindow(bare, kBareWindowClassName);
-            subject = TimeToWindow(shipped, kMainWindowClassName);
-        }
-        if (subject <= 0 || base <= 0) {
-            std::fprintf(stderr, "round %d: a program did not show its window or did not end with 0\n", round + 1);
-            continue;
-        }
-        figure.subject.push_back(subject);
-        figure.base.push_back(base);
-    }
+    MeasureInTurn(
+        rounds, [&] { return TimeToWindow(shipped, kMainWindowClassName); },
+        [&] { return TimeToWindow(bare, kBareWindowClassName); },
+        [&](int round, double subject, double base) {
+            if (!figure.Add(subject, base)) {
+                std::fprintf(stderr, "round %d: a program did not show its window or did not end with 0\n",
+                             round + 1);
+            }
+        });
     return PrintFigure(figure) && figure.subject.size() == static_cast<size_t>(rounds) ? 0 : 1;
 }
