@@ -36,7 +36,7 @@ double TimeToWindow(const std::wstring& exe, const wchar_t* className)
 
 int main(int argc, char** argv)
 {
-    const int rounds = RoundsFromArguments(argc, argv, 20);
+    const int rounds = RoundsFromArguments(argc, argv, 40);
     std::wstring shipped;
     std::wstring bare;
     if (!FindPrograms(shipped, bare)) {
