@@ -1,3 +1,27 @@
+# logclean_test_environment(<name> <standin|freetds> <locale> <out-var>)
+#
+# The environment of a test (or benchmark) called name: a data directory of
+# its own (LOGCLEAN_TEST_DATA) holding the stand-in's scenario and journal,
+# the driver registrations and the locale.
+function(logclean_test_environment name odbc locale out)
+  set(data ${CMAKE_BINARY_DIR}/testdata/${name})
+  file(MAKE_DIRECTORY ${data})
+  set(env
+    LOGCLEAN_TEST_DATA=${data}
+    STANDIN_SCENARIO=${data}/scenario.json
+    STANDIN_JOURNAL=${data}/journal.jsonl
+    LC_ALL=${locale})
+  if(odbc STREQUAL "freetds")
+    list(APPEND env ODBCSYSINI=${LOGCLEAN_ODBC_FREETDS} FREETDSCONF=${LOGCLEAN_ODBC_FREETDS}/freetds.conf TDSPORT=1433)
+  else()
+    list(APPEND env ODBCSYSINI=${LOGCLEAN_ODBC_STANDIN})
+  endif()
+  if(WIN32)
+    list(APPEND env LOGCLEAN_BUILD_DIR=${CMAKE_BINARY_DIR})
+  endif()
+  set(${out} ${env} PARENT_SCOPE)
+endfunction()
+
 # logclean_add_test(<name> SOURCES <files...> [LIBS <libs...>]
 #                   [ODBC standin|freetds] [LOCALE <locale>] [TIMEOUT <seconds>]
 #                   [WINDOWS_ONLY] [HOST_ONLY] [ENV <VAR=value>...])
@@ -25,21 +49,7 @@ function(logclean_add_test name)
   target_link_libraries(${name} PRIVATE test_support)
   add_dependencies(${name} standin_driver)
 
-  set(data ${CMAKE_BINARY_DIR}/testdata/${name})
-  file(MAKE_DIRECTORY ${data})
-  set(env
-    LOGCLEAN_TEST_DATA=${data}
-    STANDIN_SCENARIO=${data}/scenario.json
-    STANDIN_JOURNAL=${data}/journal.jsonl
-    LC_ALL=${T_LOCALE})
-  if(T_ODBC STREQUAL "freetds")
-    list(APPEND env ODBCSYSINI=${LOGCLEAN_ODBC_FREETDS} FREETDSCONF=${LOGCLEAN_ODBC_FREETDS}/freetds.conf TDSPORT=1433)
-  else()
-    list(APPEND env ODBCSYSINI=${LOGCLEAN_ODBC_STANDIN})
-  endif()
-  if(WIN32)
-    list(APPEND env LOGCLEAN_BUILD_DIR=${CMAKE_BINARY_DIR})
-  endif()
+  logclean_test_environment(${name} ${T_ODBC} ${T_LOCALE} env)
   list(APPEND env ${T_ENV})
 
   add_test(NAME ${name} COMMAND ${name})

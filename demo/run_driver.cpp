@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,7 +281,10 @@ int main()
     // before the tool, whose environment holds the password.
     GetDesktopWindow();
 
-    ProgramUnderTest program(toolArguments, {L"LOGCLEAN_PASSWORD=" + FromUtf8(password)});
+    // The shipped exe, stripped, beside the tested one with its debug information.
+    const char* buildDir = std::getenv("LOGCLEAN_BUILD_DIR");
+    const std::wstring exe = WindowsPath(std::string(buildDir != nullptr ? buildDir : ".") + "/release/logclean.exe");
+    ProgramUnderTest program(exe, toolArguments, {L"LOGCLEAN_PASSWORD=" + FromUtf8(password)});
     if (!program.Started()) {
         Say(L"run-driver: logclean.exe did not start");
         return 1;

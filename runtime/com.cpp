@@ -6,8 +6,17 @@
 #include <utility>
 
 #include "runtime/program.h"
+#include "runtime/system_function.h"
 
 namespace {
+
+// oleaut32 is bound on first use: nothing of it is needed before a file is
+// measured through COM.
+const SystemFunction<decltype(SysAllocStringLen)> sysAllocStringLen{L"oleaut32.dll", "SysAllocStringLen"};
+const SystemFunction<decltype(SysFreeString)> sysFreeString{L"oleaut32.dll", "SysFreeString"};
+const SystemFunction<decltype(VariantInit)> variantInit{L"oleaut32.dll", "VariantInit"};
+const SystemFunction<decltype(VariantClear)> variantClear{L"oleaut32.dll", "VariantClear"};
+const SystemFunction<decltype(VariantChangeType)> variantChangeType{L"oleaut32.dll", "VariantChangeType"};
 
 // A BSTR owned for the length of one call.
 class Bstr {
@@ -15,9 +24,9 @@ public:
     explicit Bstr(const Text& gbk)
     {
         const std::wstring wide = GbkToWide(gbk);
-        value_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        value_ = sysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
     }
-    ~Bstr() { SysFreeString(value_); }
+    ~Bstr() { sysFreeString(value_); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
 
@@ -51,9 +60,9 @@ void Invoke(const ComObject& object, const Text& name, WORD kind, VARIANT* argum
     const HRESULT hr = object.Get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &parameters,
                                             result.Out(), &exception, &badArgument);
     if (hr == DISP_E_EXCEPTION) {
-        SysFreeString(exception.bstrSource);
-        SysFreeString(exception.bstrDescription);
-        SysFreeString(exception.bstrHelpFile);
+        sysFreeString(exception.bstrSource);
+        sysFreeString(exception.bstrDescription);
+        sysFreeString(exception.bstrHelpFile);
     }
     if (FAILED(hr)) {
         result.Clear();
@@ -78,9 +87,11 @@ void ComObject::Reset()
     }
 }
 
+ComVariant::ComVariant() { variantInit(&value_); }
+
 ComVariant::ComVariant(ComVariant&& other) noexcept : value_(other.value_)
 {
-    VariantInit(&other.value_);
+    variantInit(&other.value_);
 }
 
 ComVariant& ComVariant::operator=(ComVariant&& other) noexcept
@@ -88,15 +99,15 @@ ComVariant& ComVariant::operator=(ComVariant&& other) noexcept
     if (this != &other) {
         Clear();
         value_ = other.value_;
-        VariantInit(&other.value_);
+        variantInit(&other.value_);
     }
     return *this;
 }
 
 void ComVariant::Clear()
 {
-    VariantClear(&value_);
-    VariantInit(&value_);
+    variantClear(&value_);
+    variantInit(&value_);
 }
 
 bool ComObjectCreate(ComObject& object, const Text& progId)
@@ -124,7 +135,7 @@ ComObject ComObjectCallForObject(const ComObject& object, const Text& method, co
         return ComObject();
     }
     VARIANT arguments[1];
-    VariantInit(&arguments[0]);
+    variantInit(&arguments[0]);
     arguments[0].vt = VT_BSTR;
     arguments[0].bstrVal = wide.Get();  // still owned by wide
     ComVariant result;
@@ -154,8 +165,8 @@ double VariantToNumber(const ComVariant& value)
         return 0;
     }
     VARIANT number;
-    VariantInit(&number);
-    if (FAILED(VariantChangeType(&number, const_cast<VARIANT*>(&value.Get()), 0, VT_R8))) {
+    variantInit(&number);
+    if (FAILED(variantChangeType(&number, const_cast<VARIANT*>(&value.Get()), 0, VT_R8))) {
         return 0;
     }
     return number.dblVal;

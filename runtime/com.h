@@ -34,7 +34,7 @@ private:
 // A variant value; VT_EMPTY when nothing is held.
 class ComVariant {
 public:
-    ComVariant() { VariantInit(&value_); }
+    ComVariant();
     ~ComVariant() { Clear(); }
     ComVariant(ComVariant&& other) noexcept;
     ComVariant& operator=(ComVariant&& other) noexcept;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "runtime/label.h"
 #include "runtime/program.h"
@@ -31,7 +32,8 @@ struct LoadedWindow {
     const WindowDescription* description = nullptr;
     HWND handle = nullptr;
     HBRUSH background = nullptr;
-    std::vector<HFONT> fonts;
+    // One font object per distinct font, shared by the units that use it.
+    std::vector<std::pair<const FontDescription*, HFONT>> fonts;
     std::vector<LoadedUnit> units;
 };
 
@@ -241,8 +243,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_NCDESTROY:
         // The controls are gone by now; their fonts and the brush can go.
         if (loaded != nullptr && loaded->handle == window) {
-            for (HFONT font : loaded->fonts) {
-                DeleteObject(font);
+            for (const auto& font : loaded->fonts) {
+                DeleteObject(font.second);
             }
             DeleteObject(loaded->background);
             delete loaded;
@@ -274,6 +276,28 @@ HFONT MakeFont(const FontDescription& font)
     const std::wstring face = GbkToWide(font.face);
     face.copy(logFont.lfFaceName, LF_FACESIZE - 1);
     return CreateFontIndirectW(&logFont);
+}
+
+bool SameFont(const FontDescription& a, const FontDescription& b)
+{
+    auto fields = [](const FontDescription& f) {
+        return std::tie(f.face, f.height, f.width, f.escapement, f.orientation, f.weight, f.italic, f.underline,
+                        f.strikeOut, f.charSet, f.outPrecision, f.clipPrecision, f.quality, f.pitchAndFamily);
+    };
+    return fields(a) == fields(b);
+}
+
+// Each font is made once (making and realising one costs at every start).
+HFONT FontFor(LoadedWindow& window, const FontDescription& font)
+{
+    for (const auto& made : window.fonts) {
+        if (SameFont(*made.first, font)) {
+            return made.second;
+        }
+    }
+    HFONT handle = MakeFont(font);
+    window.fonts.emplace_back(&font, handle);
+    return handle;
 }
 
 HWND CreateUnitWindow(HWND parent, const UnitDescription& unit, int id)
@@ -385,8 +409,7 @@ void LoadStartWindow(const WindowDescription& description)
             FatalError("载入启动窗口失败");
         }
         if (unit.hasFont) {
-            HFONT font = MakeFont(unit.font);
-            window->fonts.push_back(font);
+            HFONT font = FontFor(*window, unit.font);
             SendMessageW(state.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         }
         switch (unit.kind) {

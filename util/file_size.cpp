@@ -8,10 +8,14 @@
 #include <cstdint>
 
 #include "runtime/com.h"
+#include "runtime/system_function.h"
 
 namespace {
 
 constexpr int kFormatBufferSize = 20;
+
+// Bound on first use, so that shlwapi is not loaded at every start.
+const SystemFunction<decltype(StrFormatByteSize64A)> strFormatByteSize64A{L"shlwapi.dll", "StrFormatByteSize64A"};
 
 int64_t TruncateToInt64(double value)
 {
@@ -74,7 +78,7 @@ Text GetFileSizeText(const Text& path, std::optional<bool> format)
         return ToText(size);
     }
     Text buffer = MakeSpaces(kFormatBufferSize);
-    StrFormatByteSize64A(size, buffer.data(), kFormatBufferSize);
+    strFormatByteSize64A(size, buffer.data(), kFormatBufferSize);
     Text text(buffer.c_str());
     if (text == "0 字节") {
         text = "0";

@@ -100,8 +100,14 @@ std::string TestDataPath(const std::string& name)
 
 ProgramUnderTest::ProgramUnderTest(const std::vector<std::wstring>& arguments,
                                    const std::vector<std::wstring>& environment)
+    : ProgramUnderTest(WindowsPath(EnvironmentValue("LOGCLEAN_BUILD_DIR") + "/bin/logclean.exe"), arguments,
+                       environment)
 {
-    const std::wstring exe = WindowsPath(EnvironmentValue("LOGCLEAN_BUILD_DIR") + "/bin/logclean.exe");
+}
+
+ProgramUnderTest::ProgramUnderTest(const std::wstring& exe, const std::vector<std::wstring>& arguments,
+                                   const std::vector<std::wstring>& environment)
+{
     std::wstring commandLine = QuoteArgument(exe);
     for (const std::wstring& argument : arguments) {
         commandLine += L" " + QuoteArgument(argument);

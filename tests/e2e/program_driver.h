@@ -21,6 +21,9 @@ public:
     // added to its environment (a value-less "NAME=" removes the variable).
     explicit ProgramUnderTest(const std::vector<std::wstring>& arguments = {},
                               const std::vector<std::wstring>& environment = {});
+    // The same for another program, given by its Windows path.
+    ProgramUnderTest(const std::wstring& exe, const std::vector<std::wstring>& arguments,
+                     const std::vector<std::wstring>& environment);
     ~ProgramUnderTest();
     ProgramUnderTest(const ProgramUnderTest&) = delete;
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;

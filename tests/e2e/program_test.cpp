@@ -345,7 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectionTextCase{"server_and_database",
                            {L"--server", L"db;host", L"--database", L"{x}"},
                            {L"LOGCLEAN_PASSWORD=p"},
-                           "driver={sql server};server={db;host};database={{x}}};uid=sa;pwd=p", "sa", "p"}),
+                           "driver={sql server};server={db;host};database={{x}}};uid=sa;pwd=p", "sa", "p"},
+        // Blanks, quotes and backslashes come through the command line's
+        // quoting rules unchanged.
+        ConnectionTextCase{"quoted_arguments",
+                           {L"--server", L"my \"db\" host\\", L"--login", L"a b"},
+                           {L"LOGCLEAN_PASSWORD=p"},
+                           "driver={sql server};server=my \"db\" host\\;database=Brenvalottidb;uid=a b;pwd=p",
+                           "a b", "p"}),
     [](const ::testing::TestParamInfo<ConnectionTextCase>& info) { return std::string(info.param.name); });
 
 // Waits for the exit, failing when a message box comes up meanwhile.
