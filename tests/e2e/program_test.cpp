@@ -191,11 +191,11 @@ TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
     EXPECT_EQ(Position(), 100);
     EXPECT_EQ(SendMessageW(view_->Unit(kProgressUnit), PBM_GETPOS, 0, 0), 100) << "the bar shows full";
     // The listing (its query unscripted here, so it fails) replaces the
-    // waiting text with its red failure text.
+    // waiting text with its red failure text (caption first, then colour).
     EXPECT_TRUE(WaitUntil([&] {
-        return view_->Caption(kStatusLabel) == L"未能读取数据库文件列表，请确认数据库名称和权限。";
+        return view_->Caption(kStatusLabel) == L"未能读取数据库文件列表，请确认数据库名称和权限。" &&
+               view_->TextColor(kStatusLabel) == RGB(255, 0, 0);
     }));
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
 }
 
 TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherClickMovesOn)

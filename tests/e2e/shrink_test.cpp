@@ -111,6 +111,12 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kListingDoneText; }));
     }
 
+    // The caption is written before its colour: wait for both.
+    bool WaitForStatus(const std::wstring& text, COLORREF color) const
+    {
+        return WaitUntil([&] { return view_->Caption(kStatusLabel) == text && view_->TextColor(kStatusLabel) == color; });
+    }
+
     HWND WaitForBox() const
     {
         HWND box = nullptr;
@@ -188,9 +194,8 @@ TEST_F(ShrinkProgram, ListsTheFilesThenShrinksTheLogAndShowsTheNewSize)
         << "measured right after the batch";
     EXPECT_EQ(view_->Caption(kStatusLabel), L"");
     PressMessageBoxButton(box);
-    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kHintText; }));
+    ASSERT_TRUE(WaitForStatus(kHintText, RGB(0, 255, 0)));
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：128 KB");
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(0, 255, 0));
     SaveScreenshot(view_->Handle(), TestDataPath("after-shrink.bmp"));
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(program_->WaitForExit(), 0u);
@@ -210,8 +215,7 @@ TEST_F(ShrinkProgram, AFailedQuerySaysSoAndTheShrinkCountsNoWait)
     Start({{"databases",
             Json::array({Database(Json::array(), {{"rc", -1}, {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}})})}});
     view_->Click(kInitButton);
-    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kListingFailedText; }));
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
+    ASSERT_TRUE(WaitForStatus(kListingFailedText, RGB(255, 0, 0)));
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：0\r\n数据库日志大小：0");
 
     // The listing has ended without a handle: the click's elapsed-time
@@ -274,8 +278,7 @@ TEST_P(ShrinkFails, TheBoxAndTheStatusLineSaySoWithTheServersMessage)
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB");
 
     PressMessageBoxButton(box);
-    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kShrinkFailedText; }));
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
+    ASSERT_TRUE(WaitForStatus(kShrinkFailedText, RGB(255, 0, 0)));
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(program_->WaitForExit(), 0u);
 }
