@@ -22,12 +22,12 @@ bool ReadFailed(SQLRETURN rc, SQLLEN length)
     return rc == SQL_ERROR || rc == SQL_INVALID_HANDLE || length == SQL_NULL_DATA;
 }
 
-// Text and bytes are read in pieces: each further buffer is as long as the
-// length the driver reported, so it takes the rest of the value at once.
-// A Buffer type provides Make(n), Address(buffer) and AppendLeft(result,
-// buffer, n), which appends what TextLeft or BytesLeft would give without
-// making it a value of its own first (a long value is copied once less).
-template <typename Value, typename Buffer>
+// Text and bytes are read in pieces, each straight into the tail of the
+// result: each further piece gets as much room as the length the driver
+// reported, so it takes the rest of the value at once. A Piece type provides
+// Extend(result, n), which adds n bytes of room, and Keep(result, start, n),
+// which keeps of that room what TextLeft or BytesLeft would give.
+template <typename Value, typename Piece>
 Value ReadPieces(SQLHSTMT statement, int32_t column, SQLSMALLINT cType, SQLLEN firstLength)
 {
     std::optional<SQLUSMALLINT> number = OdbcColumnNumber(column);
@@ -44,21 +44,23 @@ Value ReadPieces(SQLHSTMT statement, int32_t column, SQLSMALLINT cType, SQLLEN f
             if (length > INT_MAX) {
                 return Value();
             }
-            auto buffer = Buffer::Make(static_cast<int>(length));
-            SQLRETURN rc = SQLGetData(statement, *number, cType, Buffer::Address(buffer), length, &length);
+            const size_t start = result.size();
+            Piece::Extend(result, static_cast<int>(length));
+            SQLRETURN rc = SQLGetData(statement, *number, cType, Piece::Address(result, start), length, &length);
             if (ReadFailed(rc, length)) {
                 return Value();  // earlier pieces go with it
             }
             if (rc == SQL_NO_DATA) {
-                // The value was delivered in full before; the buffer is untouched.
+                // The value was delivered in full before; the room is untouched.
+                result.resize(start);
                 return result;
             }
-            Buffer::AppendLeft(result, buffer, length);
+            Piece::Keep(result, start, length);
             if (rc != SQL_SUCCESS_WITH_INFO) {
                 return result;
             }
             if (length < 1) {
-                return Value();  // SQL_NO_TOTAL: no length for the next buffer
+                return Value();  // SQL_NO_TOTAL: no length for the next piece
             }
         }
     } catch (const std::bad_alloc&) {
@@ -68,26 +70,27 @@ Value ReadPieces(SQLHSTMT statement, int32_t column, SQLSMALLINT cType, SQLLEN f
 
 size_t LeftCount(size_t size, SQLLEN n) { return n < 1 ? 0 : std::min(size, static_cast<size_t>(n)); }
 
-struct TextBuffer {
-    static Text Make(int n) { return MakeSpaces(n); }
-    static SQLPOINTER Address(Text& buffer) { return buffer.data(); }
+struct TextPiece {
+    // Blanks, as MakeSpaces gives them.
+    static void Extend(Text& result, int n) { result.resize(result.size() + static_cast<size_t>(n), ' '); }
+    static SQLPOINTER Address(Text& result, size_t start) { return result.data() + start; }
     // At most n bytes, up to the zero byte that the driver wrote.
-    static void AppendLeft(Text& result, const Text& buffer, SQLLEN n)
+    static void Keep(Text& result, size_t start, SQLLEN n)
     {
-        const size_t count = LeftCount(buffer.size(), n);
-        const void* zero = std::memchr(buffer.data(), 0, count);
-        result.append(buffer.data(),
-                      zero ? static_cast<size_t>(static_cast<const char*>(zero) - buffer.data()) : count);
+        const char* piece = result.data() + start;
+        const size_t count = LeftCount(result.size() - start, n);
+        const void* zero = std::memchr(piece, 0, count);
+        result.resize(start + (zero ? static_cast<size_t>(static_cast<const char*>(zero) - piece) : count));
     }
 };
 
-struct BytesBuffer {
-    static ByteArray Make(int n) { return MakeZeroBytes(n); }
-    static SQLPOINTER Address(ByteArray& buffer) { return BytesDataAddress(buffer); }
-    static void AppendLeft(ByteArray& result, const ByteArray& buffer, SQLLEN n)
+struct BytesPiece {
+    // Zero bytes, as MakeZeroBytes gives them.
+    static void Extend(ByteArray& result, int n) { result.resize(result.size() + static_cast<size_t>(n), 0); }
+    static SQLPOINTER Address(ByteArray& result, size_t start) { return BytesDataAddress(result) + start; }
+    static void Keep(ByteArray& result, size_t start, SQLLEN n)
     {
-        result.insert(result.end(), buffer.begin(),
-                      buffer.begin() + static_cast<std::ptrdiff_t>(LeftCount(buffer.size(), n)));
+        result.resize(start + LeftCount(result.size() - start, n));
     }
 };
 
@@ -143,12 +146,12 @@ double OdbcDatabase::GetDoubleByName(StatementHandle statement, const Text& name
 Text OdbcDatabase::GetText(StatementHandle statement, int32_t column)
 {
     // The first call delivers at most 254 bytes and the terminator.
-    return ReadPieces<Text, TextBuffer>(statement, column, SQL_C_CHAR, kFirstTextBuffer);
+    return ReadPieces<Text, TextPiece>(statement, column, SQL_C_CHAR, kFirstTextBuffer);
 }
 
 ByteArray OdbcDatabase::GetBytes(StatementHandle statement, int32_t column)
 {
-    return ReadPieces<ByteArray, BytesBuffer>(statement, column, SQL_C_BINARY, kFirstBytesBuffer);
+    return ReadPieces<ByteArray, BytesPiece>(statement, column, SQL_C_BINARY, kFirstBytesBuffer);
 }
 
 int32_t OdbcDatabase::GetInt(StatementHandle statement, int32_t column)
