@@ -3,7 +3,8 @@
 
 #include <climits>
 
-#include "odbc/statement_handle.h"
+#include "odbc/handles.h"
+#include "odbc/results.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool ReadRecord(SQLHSTMT statement, SQLSMALLINT number, Record& record)
                            reinterpret_cast<SQLCHAR*>(message.data()),
                            static_cast<SQLSMALLINT>(length + 1), &length);
     }
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    if (!SucceededOrInfo(rc)) {
         return false;
     }
     record.state = reinterpret_cast<const char*>(state);
@@ -72,8 +73,8 @@ ErrorRecords ReadErrorRecords(SQLHSTMT statement)
 bool OdbcDatabase::RunBatch(const Text& sql, Text& firstError)
 {
     firstError.clear();
-    SQLHSTMT statement = AllocateStatement(connectionHandle);
-    if (statement == SQL_NULL_HSTMT) {
+    ScopedStatement statement(connectionHandle);
+    if (!statement) {
         return false;
     }
     // A new statement has the forward-only cursor: a server cannot open a
@@ -81,11 +82,12 @@ bool OdbcDatabase::RunBatch(const Text& sql, Text& firstError)
     bool succeeded = true;
     bool errorSeen = false;
     bool ended = false;
-    SQLRETURN rc = SQLExecDirect(statement, TextArgument(sql), TextArgumentLength(sql));
+    SQLRETURN rc = SQLExecDirect(statement.Get(), TextArgument(sql), TextArgumentLength(sql));
     for (int result = 1; result <= kMaxBatchResults; ++result) {
-        if (rc == SQL_ERROR) {
+        const BatchAnswer answer = BatchAnswerOf(rc);
+        if (answer == BatchAnswer::Error) {
             succeeded = false;
-            const ErrorRecords errors = ReadErrorRecords(statement);
+            const ErrorRecords errors = ReadErrorRecords(statement.Get());
             if (!errorSeen) {
                 errorSeen = true;
                 firstError = errors.message;
@@ -94,15 +96,13 @@ bool OdbcDatabase::RunBatch(const Text& sql, Text& firstError)
             if (errors.connectionLost) {
                 break;
             }
-        } else if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA) {
-            // SQL_INVALID_HANDLE, or an answer a batch without parameters and
-            // without asynchronous execution cannot give.
+        } else if (answer == BatchAnswer::Unexpected) {
             succeeded = false;
             break;
         }
         // Closes the current result (rows unread are discarded) and runs
         // the next statement.
-        rc = SQLMoreResults(statement);
+        rc = SQLMoreResults(statement.Get());
         if (rc == SQL_NO_DATA) {
             ended = true;
             break;
@@ -112,6 +112,5 @@ bool OdbcDatabase::RunBatch(const Text& sql, Text& firstError)
     if (!ended) {
         succeeded = false;
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return succeeded;
 }

@@ -1,6 +1,8 @@
 // Server and database browsing.
 #include "odbc/odbc_database.h"
 
+#include "odbc/results.h"
+
 namespace {
 
 // Takes the list (the answer's first "={...}") when the marker word stands
@@ -27,11 +29,12 @@ Text OdbcDatabase::BrowseConnect(const Text& connectionText)
     }
     Text buffer = MakeSpaces(2048);
     SQLSMALLINT length = 0;
-    // The return code does not matter: NEED_DATA, SUCCESS and ERROR all leave
-    // in the buffer whatever the driver had to say, or the blanks.
+    // Not examined: NEED_DATA, SUCCESS and ERROR all leave in the buffer
+    // whatever the driver had to say, or the blanks. The text goes as it is,
+    // the empty one included.
     auto* request = reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionText.c_str()));
-    SQLBrowseConnect(connectionHandle, request, SQL_NTS, reinterpret_cast<SQLCHAR*>(buffer.data()),
-                     2048, &length);
+    NotExamined(SQLBrowseConnect(connectionHandle, request, SQL_NTS, reinterpret_cast<SQLCHAR*>(buffer.data()),
+                                 2048, &length));
     return TrimSpaces(buffer);
 }
 

@@ -9,18 +9,14 @@
 #include <new>
 
 #include "odbc/column_number.h"
+#include "odbc/handles.h"
+#include "odbc/results.h"
 #include "util/bytes_address.h"
 
 namespace {
 
 constexpr SQLLEN kFirstTextBuffer = 255;
 constexpr SQLLEN kFirstBytesBuffer = 10240;
-
-// True when this call's return code and indicator end the read with nothing.
-bool ReadFailed(SQLRETURN rc, SQLLEN length)
-{
-    return rc == SQL_ERROR || rc == SQL_INVALID_HANDLE || length == SQL_NULL_DATA;
-}
 
 // Text and bytes are read in pieces, each straight into the tail of the
 // result: each further piece gets as much room as the length the driver
@@ -47,8 +43,9 @@ Value ReadPieces(SQLHSTMT statement, int32_t column, SQLSMALLINT cType, SQLLEN f
             const size_t start = result.size();
             Piece::Extend(result, static_cast<int>(length));
             SQLRETURN rc = SQLGetData(statement, *number, cType, Piece::Address(result, start), length, &length);
-            if (ReadFailed(rc, length)) {
-                return Value();  // earlier pieces go with it
+            // A NULL value has no pieces; earlier pieces go with a failed call.
+            if (Failed(rc) || length == SQL_NULL_DATA) {
+                return Value();
             }
             if (rc == SQL_NO_DATA) {
                 // The value was delivered in full before; the room is untouched.
@@ -94,9 +91,9 @@ struct BytesPiece {
     }
 };
 
-// One call into a zeroed variable; a NULL value or a failed call leaves it 0.
+// One call into a zeroed variable.
 template <typename Number>
-Number ReadNumber(SQLHSTMT statement, int32_t column, SQLSMALLINT cType)
+Number ReadNumberColumn(SQLHSTMT statement, int32_t column, SQLSMALLINT cType)
 {
     Number value = 0;
     std::optional<SQLUSMALLINT> number = OdbcColumnNumber(column);
@@ -104,7 +101,8 @@ Number ReadNumber(SQLHSTMT statement, int32_t column, SQLSMALLINT cType)
         return value;
     }
     SQLLEN indicator = 0;
-    SQLGetData(statement, *number, cType, &value, static_cast<SQLLEN>(sizeof(Number)), &indicator);
+    // Not examined: a NULL value or a failed call leaves the value 0.
+    NotExamined(SQLGetData(statement, *number, cType, &value, static_cast<SQLLEN>(sizeof(Number)), &indicator));
     return value;
 }
 
@@ -128,19 +126,19 @@ ByteArray OdbcDatabase::GetBytesByName(StatementHandle statement, const Text& na
 int32_t OdbcDatabase::GetIntByName(StatementHandle statement, const Text& name)
 {
     const int32_t index = FindColumn(statement, name);
-    return index == -1 ? 0 : ReadNumber<int32_t>(statement, index, SQL_C_LONG);
+    return index == -1 ? 0 : ReadNumberColumn<int32_t>(statement, index, SQL_C_LONG);
 }
 
 float OdbcDatabase::GetFloatByName(StatementHandle statement, const Text& name)
 {
     const int32_t index = FindColumn(statement, name);
-    return index == -1 ? 0.0f : ReadNumber<float>(statement, index, SQL_C_FLOAT);
+    return index == -1 ? 0.0f : ReadNumberColumn<float>(statement, index, SQL_C_FLOAT);
 }
 
 double OdbcDatabase::GetDoubleByName(StatementHandle statement, const Text& name)
 {
     const int32_t index = FindColumn(statement, name);
-    return index == -1 ? 0.0 : ReadNumber<double>(statement, index, SQL_C_DOUBLE);
+    return index == -1 ? 0.0 : ReadNumberColumn<double>(statement, index, SQL_C_DOUBLE);
 }
 
 Text OdbcDatabase::GetText(StatementHandle statement, int32_t column)
@@ -156,27 +154,26 @@ ByteArray OdbcDatabase::GetBytes(StatementHandle statement, int32_t column)
 
 int32_t OdbcDatabase::GetInt(StatementHandle statement, int32_t column)
 {
-    return statement == SQL_NULL_HSTMT ? 0 : ReadNumber<int32_t>(statement, column, SQL_C_LONG);
+    return statement == SQL_NULL_HSTMT ? 0 : ReadNumberColumn<int32_t>(statement, column, SQL_C_LONG);
 }
 
 float OdbcDatabase::GetFloat(StatementHandle statement, int32_t column)
 {
-    return statement == SQL_NULL_HSTMT ? 0.0f : ReadNumber<float>(statement, column, SQL_C_FLOAT);
+    return statement == SQL_NULL_HSTMT ? 0.0f : ReadNumberColumn<float>(statement, column, SQL_C_FLOAT);
 }
 
 double OdbcDatabase::GetDouble(StatementHandle statement, int32_t column)
 {
-    return statement == SQL_NULL_HSTMT ? 0.0 : ReadNumber<double>(statement, column, SQL_C_DOUBLE);
+    return statement == SQL_NULL_HSTMT ? 0.0 : ReadNumberColumn<double>(statement, column, SQL_C_DOUBLE);
 }
 
 int32_t OdbcDatabase::CountRows(const Text& table, const std::optional<Text>& condition)
 {
     // The caller writes the WHERE keyword into the condition itself.
     const Text query = "select count(1) from " + table + " " + condition.value_or(Text());
-    StatementHandle statement = OpenQuery(query, SQL_CURSOR_FORWARD_ONLY);
-    // A failed query leaves the handle 0, which ODBC refuses harmlessly below.
-    FetchNext(statement);
-    const int32_t count = GetInt(statement, 0);
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    return count;
+    ScopedStatement statement = ScopedStatement::Adopt(OpenQuery(query, SQL_CURSOR_FORWARD_ONLY));
+    // Not examined: a failed query leaves the handle 0, which ODBC refuses
+    // harmlessly, and without a row GetInt reads nothing and gives 0.
+    NotExamined(FetchNext(statement.Get()));
+    return GetInt(statement.Get(), 0);
 }

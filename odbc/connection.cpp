@@ -3,13 +3,10 @@
 
 #include <climits>
 
-namespace {
+#include "odbc/handles.h"
+#include "odbc/results.h"
 
-const SQLCHAR* TextArgument(const Text& text)
-{
-    // The empty text goes to ODBC as a null pointer.
-    return TextLength(text) == 0 ? nullptr : reinterpret_cast<const SQLCHAR*>(text.c_str());
-}
+namespace {
 
 // The length argument of SQLDriverConnect is 16 bits wide; a longer text goes
 // as zero-terminated instead of wrapping into a wrong length.
@@ -23,18 +20,21 @@ SQLSMALLINT ConnectionTextLength(const Text& text)
 
 OdbcDatabase::OdbcDatabase()
 {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environmentHandle);
-    SQLSetEnvAttr(environmentHandle, SQL_ATTR_ODBC_VERSION,
-                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)), SQL_IS_INTEGER);
+    // Not examined: a refused environment, or one without ODBC 3, shows as
+    // the failure of the first connect.
+    NotExamined(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environmentHandle));
+    NotExamined(SQLSetEnvAttr(environmentHandle, SQL_ATTR_ODBC_VERSION,
+                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)),
+                              SQL_IS_INTEGER));
 }
 
 OdbcDatabase::~OdbcDatabase()
 {
-    // A failed disconnect leaves the connection handle allocated; the driver
-    // manager then refuses the environment release too, and both stay to the
-    // end of the process.
-    Disconnect();
-    SQLFreeHandle(SQL_HANDLE_ENV, environmentHandle);
+    // Not examined: a failed disconnect leaves the connection handle
+    // allocated; the driver manager then refuses the environment release
+    // too, and both stay to the end of the process.
+    NotExamined(Disconnect());
+    FreeHandle(SQL_HANDLE_ENV, environmentHandle);
 }
 
 SQLHDBC OdbcDatabase::GetConnectionHandle() { return connectionHandle; }
@@ -46,16 +46,8 @@ bool OdbcDatabase::EnsureConnectionHandle()
     if (connectionHandle != SQL_NULL_HDBC) {
         return true;
     }
-    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, environmentHandle, &connectionHandle);
-    if (rc != SQL_SUCCESS) {
-        // A handle that came with a warning is not used; do not leak it either.
-        if (rc == SQL_SUCCESS_WITH_INFO && connectionHandle != SQL_NULL_HDBC) {
-            SQLFreeHandle(SQL_HANDLE_DBC, connectionHandle);
-        }
-        connectionHandle = SQL_NULL_HDBC;
-        return false;
-    }
-    return true;
+    connectionHandle = AllocateHandle(SQL_HANDLE_DBC, environmentHandle);
+    return connectionHandle != SQL_NULL_HDBC;
 }
 
 bool OdbcDatabase::ConnectWithString(const Text& connectionText)
@@ -66,11 +58,11 @@ bool OdbcDatabase::ConnectWithString(const Text& connectionText)
     Text out = MakeSpaces(1024);
     SQLSMALLINT outLength = 0;
     SQLRETURN rc = SQLDriverConnect(connectionHandle, nullptr,
-                                    const_cast<SQLCHAR*>(TextArgument(connectionText)),
+                                    TextArgument(connectionText),
                                     ConnectionTextLength(connectionText),
                                     reinterpret_cast<SQLCHAR*>(out.data()), 1024, &outLength,
                                     SQL_DRIVER_NOPROMPT);
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+    return ConnectSucceeded(rc);
 }
 
 bool OdbcDatabase::ConnectSqlServer(const Text& server, const Text& database,
@@ -82,6 +74,10 @@ bool OdbcDatabase::ConnectSqlServer(const Text& server, const Text& database,
         text = "driver={sql server};server=" + server + ";database=" + database +
                ";uid=" + user.value_or(Text()) + ";pwd=" + password.value_or(Text());
     } else {
+        // A fixed text, its Connect Timeout included. SQL Server's ODBC
+        // drivers document no attribute of this spelling (newer ones read
+        // ConnectTimeout); a driver that skips it warns, which connecting
+        // accepts, and the login then waits the driver's own timeout.
         text = "Driver=SQL Server;Server=" + server + ";Database=" + database +
                ";Trusted_Connection=Yes;Connect Timeout=90";
     }
@@ -105,11 +101,10 @@ bool OdbcDatabase::ConnectAccess(const Text& databasePath, const std::optional<T
 
 bool OdbcDatabase::Disconnect()
 {
-    if (SQLDisconnect(connectionHandle) != SQL_SUCCESS) {
+    if (!Succeeded(SQLDisconnect(connectionHandle))) {
         return false;
     }
-    SQLFreeHandle(SQL_HANDLE_DBC, connectionHandle);
-    connectionHandle = SQL_NULL_HDBC;
+    FreeHandle(SQL_HANDLE_DBC, connectionHandle);
     return true;
 }
 
@@ -120,7 +115,7 @@ bool OdbcDatabase::SetConnectionTimeout(int32_t seconds)
     }
     SQLRETURN rc = SQLSetConnectAttr(connectionHandle, SQL_ATTR_CONNECTION_TIMEOUT,
                                      reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(seconds)), 0);
-    return rc == SQL_SUCCESS;
+    return Succeeded(rc);
 }
 
 int32_t OdbcDatabase::GetConnectionTimeout()
@@ -130,6 +125,8 @@ int32_t OdbcDatabase::GetConnectionTimeout()
         return 0;
     }
     SQLINTEGER length = 0;
-    SQLGetConnectAttr(connectionHandle, SQL_ATTR_CONNECTION_TIMEOUT, &value, SQL_IS_UINTEGER, &length);
+    // Not examined: a failed read leaves the 0 the value starts with.
+    NotExamined(SQLGetConnectAttr(connectionHandle, SQL_ATTR_CONNECTION_TIMEOUT, &value, SQL_IS_UINTEGER,
+                                  &length));
     return static_cast<int32_t>(value);
 }

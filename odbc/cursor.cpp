@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "odbc/column_number.h"
+#include "odbc/results.h"
 
 namespace {
 
 bool Fetch(SQLHSTMT statement, SQLSMALLINT orientation, int32_t offset)
 {
-    return SQLFetchScroll(statement, orientation, static_cast<SQLLEN>(offset)) == SQL_SUCCESS;
+    return Succeeded(SQLFetchScroll(statement, orientation, static_cast<SQLLEN>(offset)));
 }
 
 struct ColumnDescription {
@@ -19,7 +20,7 @@ struct ColumnDescription {
 };
 
 // Describes a column without asking for its name; false when the call fails.
-bool Describe(SQLHSTMT statement, int32_t column, ColumnDescription& description)
+bool DescribeColumn(SQLHSTMT statement, int32_t column, ColumnDescription& description)
 {
     std::optional<SQLUSMALLINT> number = OdbcColumnNumber(column);
     if (!number) {
@@ -27,9 +28,8 @@ bool Describe(SQLHSTMT statement, int32_t column, ColumnDescription& description
     }
     SQLSMALLINT nameLength = 0;
     SQLSMALLINT decimalDigits = 0;
-    return SQLDescribeCol(statement, *number, nullptr, 0, &nameLength, &description.dataType,
-                          &description.columnSize, &decimalDigits,
-                          &description.nullable) == SQL_SUCCESS;
+    return Succeeded(SQLDescribeCol(statement, *number, nullptr, 0, &nameLength, &description.dataType,
+                                    &description.columnSize, &decimalDigits, &description.nullable));
 }
 
 }  // namespace
@@ -73,9 +73,8 @@ Text OdbcDatabase::GetColumnName(StatementHandle statement, int32_t column)
     SQLSMALLINT nullable = 0;
     // A name that does not fit comes back truncated with SQL_SUCCESS_WITH_INFO,
     // and a truncated name is no name.
-    if (SQLDescribeCol(statement, *number, reinterpret_cast<SQLCHAR*>(buffer.data()), 255,
-                       &nameLength, &dataType, &columnSize, &decimalDigits,
-                       &nullable) != SQL_SUCCESS) {
+    if (!Succeeded(SQLDescribeCol(statement, *number, reinterpret_cast<SQLCHAR*>(buffer.data()), 255,
+                                  &nameLength, &dataType, &columnSize, &decimalDigits, &nullable))) {
         return Text();
     }
     return Text(buffer.c_str());
@@ -84,20 +83,21 @@ Text OdbcDatabase::GetColumnName(StatementHandle statement, int32_t column)
 int32_t OdbcDatabase::GetColumnCount(StatementHandle statement)
 {
     SQLSMALLINT count = 0;
-    SQLNumResultCols(statement, &count);
+    // Not examined: a failed call leaves the count 0.
+    NotExamined(SQLNumResultCols(statement, &count));
     return count;
 }
 
 int32_t OdbcDatabase::GetColumnType(StatementHandle statement, int32_t column)
 {
     ColumnDescription description;
-    return Describe(statement, column, description) ? description.dataType : 0;
+    return DescribeColumn(statement, column, description) ? description.dataType : 0;
 }
 
 int32_t OdbcDatabase::GetColumnSize(StatementHandle statement, int32_t column)
 {
     ColumnDescription description;
-    if (!Describe(statement, column, description)) {
+    if (!DescribeColumn(statement, column, description)) {
         return 0;
     }
     // Sizes beyond 32 bits would otherwise wrap into negative numbers.
@@ -110,5 +110,5 @@ bool OdbcDatabase::IsColumnNullable(StatementHandle statement, int32_t column)
 {
     ColumnDescription description;
     // SQL_NULLABLE_UNKNOWN counts as nullable.
-    return Describe(statement, column, description) && description.nullable != SQL_NO_NULLS;
+    return DescribeColumn(statement, column, description) && description.nullable != SQL_NO_NULLS;
 }

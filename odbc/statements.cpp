@@ -9,39 +9,19 @@
 #include <mutex>
 #include <utility>
 
-#include "odbc/statement_handle.h"
+#include "odbc/handles.h"
+#include "odbc/results.h"
 #include "util/bytes_address.h"
-
-SQLCHAR* TextArgument(const Text& text)
-{
-    return TextLength(text) == 0 ? nullptr
-                                 : reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
-}
-
-SQLINTEGER TextArgumentLength(const Text& text) { return static_cast<SQLINTEGER>(TextLength(text)); }
-
-SQLHSTMT AllocateStatement(SQLHDBC connection)
-{
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
-    if (rc == SQL_SUCCESS) {
-        return statement;
-    }
-    if (rc == SQL_SUCCESS_WITH_INFO && statement != SQL_NULL_HSTMT) {
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    }
-    return SQL_NULL_HSTMT;
-}
 
 namespace {
 
 void SetCursorType(SQLHSTMT statement, std::optional<int32_t> cursorType)
 {
     // Not examined: the statement runs with whatever cursor the driver grants.
-    SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
-                   reinterpret_cast<SQLPOINTER>(
-                       static_cast<SQLLEN>(cursorType.value_or(SQL_CURSOR_KEYSET_DRIVEN))),
-                   0);
+    NotExamined(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
+                               reinterpret_cast<SQLPOINTER>(
+                                   static_cast<SQLLEN>(cursorType.value_or(SQL_CURSOR_KEYSET_DRIVEN))),
+                               0));
 }
 
 // ODBC reads the value and the indicator at execution, not at binding.
@@ -89,20 +69,26 @@ BoundIndicators& Indicators()
     return indicators;
 }
 
+// Not examined: the count comes with the statement's result, which alone
+// answers the call.
+void ReadRowCount(SQLHSTMT statement, SQLLEN* rowCount)
+{
+    if (rowCount != nullptr) {
+        NotExamined(SQLRowCount(statement, rowCount));
+    }
+}
+
 }  // namespace
 
 bool OdbcDatabase::Execute(const Text& sql, SQLLEN* rowCount)
 {
-    SQLHSTMT statement = AllocateStatement(connectionHandle);
-    if (statement == SQL_NULL_HSTMT) {
+    ScopedStatement statement(connectionHandle);
+    if (!statement) {
         return false;
     }
-    SQLRETURN rc = SQLExecDirect(statement, TextArgument(sql), TextArgumentLength(sql));
-    if (rowCount != nullptr) {
-        SQLRowCount(statement, rowCount);
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    return rc == SQL_SUCCESS;
+    const SQLRETURN rc = SQLExecDirect(statement.Get(), TextArgument(sql), TextArgumentLength(sql));
+    ReadRowCount(statement.Get(), rowCount);
+    return Succeeded(rc);
 }
 
 bool OdbcDatabase::ExecuteWithParameters(const Text& sql, SQLLEN* rowCount,
@@ -112,61 +98,57 @@ bool OdbcDatabase::ExecuteWithParameters(const Text& sql, SQLLEN* rowCount,
                                          const std::optional<ByteArray>& parameter4,
                                          const std::optional<ByteArray>& parameter5)
 {
-    // Declared before the handle so that they outlive it on every way out.
+    // Declared before the statement so that they outlive it on every way out.
     std::array<SQLLEN, 5> indicators{};
-    SQLHSTMT statement = AllocateStatement(connectionHandle);
-    if (statement == SQL_NULL_HSTMT) {
+    ScopedStatement statement(connectionHandle);
+    if (!statement) {
         return false;
     }
-    if (SQLPrepare(statement, TextArgument(sql), SQL_NTS) != SQL_SUCCESS) {
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    if (!Succeeded(SQLPrepare(statement.Get(), TextArgument(sql), SQL_NTS))) {
         return false;
     }
     const std::optional<ByteArray>* parameters[] = {&parameter1, &parameter2, &parameter3,
                                                     &parameter4, &parameter5};
     for (int k = 0; k < 5 && parameters[k]->has_value(); ++k) {
-        // A failed binding does not stop the chain; the execution decides.
-        BindBytes(statement, k + 1, **parameters[k], &indicators[k]);
+        // Not examined: a failed binding does not stop the chain; the
+        // execution decides.
+        NotExamined(BindBytes(statement.Get(), k + 1, **parameters[k], &indicators[k]));
     }
-    SQLRETURN rc = SQLExecute(statement);
-    if (rowCount != nullptr) {
-        SQLRowCount(statement, rowCount);
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    return rc == SQL_SUCCESS;
+    const SQLRETURN rc = SQLExecute(statement.Get());
+    ReadRowCount(statement.Get(), rowCount);
+    return Succeeded(rc);
 }
 
 StatementHandle OdbcDatabase::OpenQuery(const Text& sql, std::optional<int32_t> cursorType)
 {
-    SQLHSTMT statement = AllocateStatement(connectionHandle);
-    if (statement == SQL_NULL_HSTMT) {
+    // Undone unless the query runs: the caller gets a statement or nothing.
+    ScopedStatement statement(connectionHandle);
+    if (!statement) {
         return SQL_NULL_HSTMT;
     }
-    SetCursorType(statement, cursorType);
-    if (SQLExecDirect(statement, TextArgument(sql), TextArgumentLength(sql)) != SQL_SUCCESS) {
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    SetCursorType(statement.Get(), cursorType);
+    if (!Succeeded(SQLExecDirect(statement.Get(), TextArgument(sql), TextArgumentLength(sql)))) {
         return SQL_NULL_HSTMT;
     }
-    return statement;
+    return statement.Release();
 }
 
 StatementHandle OdbcDatabase::PrepareQuery(const Text& sql, std::optional<int32_t> cursorType)
 {
-    SQLHSTMT statement = AllocateStatement(connectionHandle);
-    if (statement == SQL_NULL_HSTMT) {
+    ScopedStatement statement(connectionHandle);
+    if (!statement) {
         return SQL_NULL_HSTMT;
     }
-    SetCursorType(statement, cursorType);
-    if (SQLPrepare(statement, TextArgument(sql), SQL_NTS) != SQL_SUCCESS) {
-        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    SetCursorType(statement.Get(), cursorType);
+    if (!Succeeded(SQLPrepare(statement.Get(), TextArgument(sql), SQL_NTS))) {
         return SQL_NULL_HSTMT;
     }
-    return statement;
+    return statement.Release();
 }
 
 bool OdbcDatabase::ExecutePrepared(StatementHandle statement)
 {
-    return SQLExecute(statement) == SQL_SUCCESS;
+    return Succeeded(SQLExecute(statement));
 }
 
 bool OdbcDatabase::BindParameter(StatementHandle statement, int32_t number, const ByteArray& bytes)
@@ -179,20 +161,21 @@ bool OdbcDatabase::BindParameter(StatementHandle statement, int32_t number, cons
     // A fresh indicator each time: when the driver refuses the new binding,
     // the previous binding of this number still points at the old one.
     auto indicator = std::make_unique<SQLLEN>(0);
-    SQLRETURN rc = BindBytes(statement, number, bytes, indicator.get());
-    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    const SQLRETURN rc = BindBytes(statement, number, bytes, indicator.get());
+    // A binding taken with a warning points at the indicator all the same.
+    if (SucceededOrInfo(rc)) {
         Indicators().Keep(statement, number, std::move(indicator));
     }
-    return rc == SQL_SUCCESS;
+    return Succeeded(rc);
 }
 
 bool OdbcDatabase::CloseQuery(StatementHandle statement)
 {
-    SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    const SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_STMT, statement);
     // SQL_ERROR leaves the statement alive with its bindings; SQL_INVALID_HANDLE
     // means it is gone already (for instance with its connection).
     if (rc != SQL_ERROR) {
         Indicators().Release(statement);
     }
-    return rc == SQL_SUCCESS;
+    return Succeeded(rc);
 }

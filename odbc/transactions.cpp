@@ -1,6 +1,8 @@
 // Transactions and diagnostics.
 #include "odbc/odbc_database.h"
 
+#include "odbc/results.h"
+
 namespace {
 
 SQLRETURN SetAutocommit(SQLHDBC connection, SQLULEN mode)
@@ -11,18 +13,18 @@ SQLRETURN SetAutocommit(SQLHDBC connection, SQLULEN mode)
 
 bool EndTransaction(SQLHDBC connection, SQLSMALLINT completion)
 {
-    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection, completion);
-    // Autocommit comes back on even when the end failed: every transaction
-    // starts with its own BeginTransaction.
-    SetAutocommit(connection, SQL_AUTOCOMMIT_ON);
-    return rc == SQL_SUCCESS;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection, completion);
+    // Not examined: autocommit comes back on even when the end failed, since
+    // every transaction starts with its own BeginTransaction.
+    NotExamined(SetAutocommit(connection, SQL_AUTOCOMMIT_ON));
+    return Succeeded(rc);
 }
 
 }  // namespace
 
 bool OdbcDatabase::BeginTransaction()
 {
-    return SetAutocommit(connectionHandle, SQL_AUTOCOMMIT_OFF) == SQL_SUCCESS;
+    return Succeeded(SetAutocommit(connectionHandle, SQL_AUTOCOMMIT_OFF));
 }
 
 bool OdbcDatabase::Rollback() { return EndTransaction(connectionHandle, SQL_ROLLBACK); }
@@ -41,7 +43,7 @@ int32_t OdbcDatabase::GetDiagnostics(Text& state, Text& message)
                                      reinterpret_cast<SQLCHAR*>(stateBuffer.data()), &native,
                                      reinterpret_cast<SQLCHAR*>(messageBuffer.data()), 512,
                                      &length);
-        if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
+        if (Failed(rc)) {
             return 0;
         }
         if (rc == SQL_NO_DATA) {
