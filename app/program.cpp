@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/state.h"
 #include "app/texts.h"
+#include "runtime/gbk.h"
 #include "runtime/program.h"
 #include "util/startup.h"
 

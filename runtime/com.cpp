@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "runtime/program.h"
+#include "runtime/gbk.h"
 #include "runtime/system_function.h"
 
 namespace {

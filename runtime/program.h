@@ -6,7 +6,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "runtime/text.h"
 
@@ -36,9 +35,3 @@ int ShowMessageBox(const Text& message, int style = 0, const Text& caption = Tex
 
 // Shows an error box and ends the process with exit code -1.
 [[noreturn]] void FatalError(const Text& message);
-
-// GBK <-> UTF-16 for the places where the runtime talks to Windows in UTF-16.
-std::wstring GbkToWide(const Text& text);
-Text WideToGbk(const std::wstring& text);
-// None when the text holds a character that GBK cannot.
-std::optional<Text> WideToGbkExact(const std::wstring& text);

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "runtime/label.h"
+#include "runtime/gbk.h"
 #include "runtime/program.h"
 #include "runtime/window_basics.h"
 

@@ -1,5 +1,7 @@
 #include "util/startup.h"
 
+#include "runtime/gbk.h"
+
 int32_t codePage = 0;
 
-void ProgramInit() { codePage = 936; }
+void ProgramInit() { codePage = kGbkCodePage; }
