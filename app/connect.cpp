@@ -50,12 +50,9 @@ void OnInitClick()
     WriteUnitProperty(window, kStatusLabel, UnitProperty::TextColor, kProgressColor);
     // Without the connection the listing waits for a further click.
     if (connectState == 1) {
-        // A shrink waits for the listing's end; a listing that never
-        // started has ended already.
-        ResetEvent(ListFilesEndedEvent());
-        if (!StartThread(ListFilesWorker)) {
-            SetEvent(ListFilesEndedEvent());
-        }
+        // Not examined: a listing that cannot start has ended, and the
+        // buttons are swapped all the same.
+        StartFileListing();
         WriteUnitProperty(window, kCleanLogButton, UnitProperty::Visible, 1);
         WriteUnitProperty(window, kInitButton, UnitProperty::Visible, 0);
     }

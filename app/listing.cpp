@@ -8,6 +8,7 @@
 #include "app/state.h"
 #include "app/statement_texts.h"
 #include "app/texts.h"
+#include "runtime/events.h"
 #include "util/file_size.h"
 
 namespace {
@@ -47,20 +48,51 @@ void ReadRow(StatementHandle query, const std::array<FileColumn, 3>& order)
     }
 }
 
-// Tells a waiting shrink that the listing is over, however it ends.
-struct EndSignal {
-    ~EndSignal() { SetEvent(ListFilesEndedEvent()); }
-};
-
-}  // namespace
-
-HANDLE ListFilesEndedEvent()
+// Manual-reset: set once the worker has ended, reset when a listing starts.
+HANDLE EndedEvent()
 {
     static const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     return event;
 }
 
-bool ListFilesEnded() { return WaitForSingleObject(ListFilesEndedEvent(), 0) == WAIT_OBJECT_0; }
+// Tells a waiting shrink that the listing is over, however it ends.
+struct EndSignal {
+    ~EndSignal() { SetEvent(EndedEvent()); }
+};
+
+}  // namespace
+
+bool StartFileListing()
+{
+    ResetEvent(EndedEvent());
+    if (!StartThread(ListFilesWorker)) {
+        SetEvent(EndedEvent());
+        return false;
+    }
+    return true;
+}
+
+bool FileListingEnded() { return WaitForSingleObject(EndedEvent(), 0) == WAIT_OBJECT_0; }
+
+bool WaitForFileListing()
+{
+    const HANDLE ended = EndedEvent();
+    for (;;) {
+        // Input already in the queue does not wake the wait below.
+        ProcessEvents();
+        if (MainWindowClosed()) {
+            return false;
+        }
+        const DWORD result = MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0) {
+            return true;
+        }
+        // Without the event nobody can tell when the connection is free.
+        if (result == WAIT_FAILED) {
+            return false;
+        }
+    }
+}
 
 Text SizeText(const Text& dataSize, const Text& logSize)
 {

@@ -19,29 +19,6 @@ constexpr int64_t kElapsedStep = 1000;
 // readable.
 constexpr int kMaxServerMessageBytes = 512;
 
-// Waits for the listing to end, handling the UI thread's messages, since
-// each change the worker makes waits for this thread. False when the window
-// was closed first.
-bool WaitForListing()
-{
-    const HANDLE ended = ListFilesEndedEvent();
-    for (;;) {
-        // Input already in the queue does not wake the wait below.
-        ProcessEvents();
-        if (MainWindowClosed()) {
-            return false;
-        }
-        const DWORD result = MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_ALLINPUT);
-        if (result == WAIT_OBJECT_0) {
-            return true;
-        }
-        // Without the event nobody can tell when the connection is free.
-        if (result == WAIT_FAILED) {
-            return false;
-        }
-    }
-}
-
 Text ShrinkFailedMessage(const Text& serverError)
 {
     Text message = kShrinkFailedMessage;
@@ -83,7 +60,7 @@ ShrinkOutcome ShrinkLog()
 {
     // The listing may still hold the connection; once the window is closed
     // nobody waits for the shrink any more.
-    if (!WaitForListing() || MainWindowClosed()) {
+    if (!WaitForFileListing() || MainWindowClosed()) {
         return ShrinkOutcome::NotRun;
     }
     sqlText = ShrinkBatch(settings.databaseName, settings.logLogicalName);
@@ -106,7 +83,7 @@ void ElapsedTimeWorker()
     const WindowDescription& window = MainWindow();
     for (int32_t count = 1; count <= kMaxElapsedCount; ++count) {
         // A listing that ended without a handle is no longer waited for either.
-        if (filesQuery.load() != SQL_NULL_HSTMT || ListFilesEnded() || MainWindowClosed()) {
+        if (filesQuery.load() != SQL_NULL_HSTMT || FileListingEnded() || MainWindowClosed()) {
             return;
         }
         {

@@ -163,10 +163,8 @@ protected:
         database = new OdbcDatabase();
         LoadStartWindow(MainWindow());
         ASSERT_TRUE(PumpUntil([] { return connectState == 1; })) << "connected";
-        ResetEvent(ListFilesEndedEvent());
         Click(kInitButton);
-        ASSERT_TRUE(PumpUntil([] { return WaitForSingleObject(ListFilesEndedEvent(), 0) == WAIT_OBJECT_0; }, 10000))
-            << "the listing has ended";
+        ASSERT_TRUE(PumpUntil([] { return FileListingEnded(); }, 10000)) << "the listing has ended";
     }
 
     static Text Status() { return ReadUnitText(MainWindow(), kStatusLabel, UnitProperty::Caption); }
