@@ -13,10 +13,10 @@ FontDescription WindowFont(int height, int weight)
     font.height = -height;
     font.weight = weight;
     font.charSet = GB2312_CHARSET;
-    font.outPrecision = OUT_STROKE_PRECIS;  // 3
-    font.clipPrecision = CLIP_STROKE_PRECIS;  // 2
-    font.quality = DRAFT_QUALITY;  // 1
-    font.pitchAndFamily = FF_MODERN | FIXED_PITCH;  // 0x31
+    font.outPrecision = OUT_STROKE_PRECIS;
+    font.clipPrecision = CLIP_STROKE_PRECIS;
+    font.quality = DRAFT_QUALITY;
+    font.pitchAndFamily = FF_MODERN | FIXED_PITCH;
     return font;
 }
 
@@ -57,7 +57,7 @@ UnitDescription Button(const char* name, int left, const char* caption, bool vis
     return button;
 }
 
-WindowDescription Describe()
+WindowDescription DescribeMainWindow()
 {
     WindowDescription window;
     window.title = kMainWindowTitle;
@@ -101,6 +101,6 @@ WindowDescription Describe()
 
 const WindowDescription& MainWindow()
 {
-    static const WindowDescription window = Describe();
+    static const WindowDescription window = DescribeMainWindow();
     return window;
 }

@@ -74,10 +74,10 @@ bool OdbcDatabase::ConnectSqlServer(const Text& server, const Text& database,
         text = "driver={sql server};server=" + server + ";database=" + database +
                ";uid=" + user.value_or(Text()) + ";pwd=" + password.value_or(Text());
     } else {
-        // A fixed text, its Connect Timeout included. SQL Server's ODBC
-        // drivers document no attribute of this spelling (newer ones read
-        // ConnectTimeout); a driver that skips it warns, which connecting
-        // accepts, and the login then waits the driver's own timeout.
+        // A fixed text, its Connect Timeout included: SQL Server's ODBC
+        // drivers skip an attribute of this spelling (newer ones read
+        // ConnectTimeout) with a warning, which connecting accepts, and the
+        // login then waits the driver's own timeout.
         text = "Driver=SQL Server;Server=" + server + ";Database=" + database +
                ";Trusted_Connection=Yes;Connect Timeout=90";
     }

@@ -27,6 +27,8 @@ inline bool RegisterWindowClassOnce(const wchar_t* name, WNDPROC procedure, HICO
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
+    // IDC_ARROW, in the wide form: without UNICODE the header's macro gives
+    // the narrow one.
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     windowClass.hIcon = icon;
     windowClass.lpszClassName = name;

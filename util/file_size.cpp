@@ -30,6 +30,11 @@ int64_t DirectSize(const Text& path)
 {
     LARGE_INTEGER size;
     size.QuadPart = 0;
+    // _lopen opens for reading in the old compatibility share mode, the path
+    // taken in the system's ANSI code page. A file that another process
+    // holds without read sharing, or a GBK path that the code page cannot
+    // carry, fails here and is measured through the scripting object, which
+    // is handed the path converted from GBK.
     const HFILE file = _lopen(path.c_str(), OF_READ);
     if (file == HFILE_ERROR) {
         return 0;

@@ -8,7 +8,9 @@
 
 namespace {
 
-// QS_ALLINPUT without QS_RAWINPUT.
+// The wait wakes for what a thread of this program can receive: every kind
+// of input but raw input, for which the program registers no device
+// (QS_ALLINPUT without QS_RAWINPUT).
 constexpr DWORD kWakeMask = 0xFF;
 
 double Multiplier(int32_t unit)

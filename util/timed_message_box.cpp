@@ -58,6 +58,12 @@ HWND FindProcessWindow(DWORD processId, const std::optional<Text>& title,
                        std::optional<bool> visibleOnly)
 {
     const bool visible = visibleOnly.value_or(true);
+    // Both readings as signed 32-bit numbers, subtracted exactly. That holds
+    // across the tick count's wrap to 0 after 49.7 days, where the signed
+    // values run on from -1 to 0. At its step past 2^31, 24.8 days after
+    // start-up, elapsed comes out near -2^32: the limit cannot end that
+    // search, and its one pass over the windows, which ends at the last
+    // window, bounds it alone.
     const int64_t start = static_cast<int32_t>(GetTickCount());
     const int64_t limit = timeLimit && *timeLimit >= 0 ? *timeLimit : kSearchLimitWhenNone;
     HWND previous = nullptr;
