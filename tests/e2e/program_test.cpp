@@ -12,10 +12,9 @@
 #include "tests/e2e/main_window_units.h"
 #include "tests/e2e/program_driver.h"
 #include "tests/support/standin_support.h"
+#include "tests/support/test_files.h"
 
 namespace {
-
-const wchar_t kBoxClass[] = L"#32770";
 
 using standin::Json;
 
@@ -44,7 +43,7 @@ TEST_P(ProgramCommandLine, IsRefusedWithAMessageAndExitCodeTwo)
 {
     ProgramUnderTest program(GetParam().arguments, GetParam().environment);
     ASSERT_TRUE(program.Started());
-    HWND box = program.WaitForWindow(kBoxClass);
+    HWND box = program.WaitForWindow(kMessageBoxClass);
     ASSERT_NE(box, nullptr);
     const std::wstring text = MessageBoxText(box);
     EXPECT_NE(text.find(GetParam().shown), std::wstring::npos) << "box says: " << text.size();
@@ -69,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramRun, HelpShowsTheUsageAndExitsWithZero)
 {
     ProgramUnderTest program({L"--help"});
-    HWND box = program.WaitForWindow(kBoxClass);
+    HWND box = program.WaitForWindow(kMessageBoxClass);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(MessageBoxText(box).find(L"LOGCLEAN_PASSWORD"), std::wstring::npos);
     PressMessageBoxButton(box);
@@ -348,22 +347,6 @@ INSTANTIATE_TEST_SUITE_P(
                            "driver={sql server};server={db;host};database={{x}}};uid=sa;pwd=p", "sa", "p"}),
     [](const ::testing::TestParamInfo<ConnectionTextCase>& info) { return std::string(info.param.name); });
 
-// Waits for the exit, failing when a message box comes up meanwhile.
-DWORD ExitCodeWithoutABox(ProgramUnderTest& program, bool& boxShown)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 15000) {
-        const DWORD code = program.WaitForExit(50);
-        if (code != STILL_ACTIVE) {
-            return code;
-        }
-        if (!program.Windows(kBoxClass).empty()) {
-            boxShown = true;
-        }
-    }
-    return STILL_ACTIVE;
-}
-
 TEST_F(RunningProgram, ClosedWhileTheConnectHangsEndsWithZeroAndLeavesTheConnectionAlone)
 {
     Start({{"connect", {{"hang", true}}}});
@@ -372,9 +355,9 @@ TEST_F(RunningProgram, ClosedWhileTheConnectHangsEndsWithZeroAndLeavesTheConnect
     EXPECT_EQ(view_->Caption(kStatusLabel), kStartStatusText);
 
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
-    bool boxShown = false;
-    EXPECT_EQ(ExitCodeWithoutABox(*program_, boxShown), 0u);
-    EXPECT_FALSE(boxShown);
+    std::vector<HWND> boxes;
+    EXPECT_EQ(program_->WaitForExitPressingBoxes(boxes), 0u);
+    EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(standin::ReadCalls("SQLDriverConnect").empty()) << "the connect never returned";
     EXPECT_TRUE(standin::ReadCalls("SQLDisconnect").empty()) << "the object in use was not destroyed";
 }
@@ -384,9 +367,9 @@ TEST_F(RunningProgram, ClosedAfterConnectingDisconnectsAndEndsWithZero)
     Start(Json::object());
     ASSERT_TRUE(WaitUntil(ConnectAnswered));
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
-    bool boxShown = false;
-    EXPECT_EQ(ExitCodeWithoutABox(*program_, boxShown), 0u);
-    EXPECT_FALSE(boxShown);
+    std::vector<HWND> boxes;
+    EXPECT_EQ(program_->WaitForExitPressingBoxes(boxes), 0u);
+    EXPECT_TRUE(boxes.empty());
     const std::vector<Json> disconnects = standin::ReadCalls("SQLDisconnect");
     ASSERT_EQ(disconnects.size(), 1u);
     EXPECT_EQ(disconnects.front()["rc"], 0);

@@ -12,8 +12,6 @@
 
 namespace {
 
-const wchar_t kBoxClass[] = L"#32770";
-
 // A TCP listener on a free port of 127.0.0.1 that takes connections and never
 // says a word.
 class SilentServer {
@@ -82,15 +80,9 @@ TEST(RealDriver, ClosedWhileTheConnectHangsEndsWithZeroWritingNothingAndShowingN
     EXPECT_EQ(view.Caption(kStatusLabel), kStartStatusText) << "the attempt is still under way";
 
     PostMessageW(window, WM_CLOSE, 0, 0);
-    bool boxShown = false;
-    DWORD code = STILL_ACTIVE;
-    const DWORD start = GetTickCount();
-    while (code == STILL_ACTIVE && GetTickCount() - start < 15000) {
-        code = program.WaitForExit(50);
-        boxShown = boxShown || !program.Windows(kBoxClass).empty();
-    }
-    EXPECT_EQ(code, 0u);
-    EXPECT_FALSE(boxShown);
+    std::vector<HWND> boxes;
+    EXPECT_EQ(program.WaitForExitPressingBoxes(boxes), 0u);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
