@@ -201,6 +201,40 @@ TEST_F(StandinConnect, DelayedConnectRecordsItsWaitFirst) {
     EXPECT_LT(waits[0]["seq"].get<int64_t>(), connects[0]["seq"].get<int64_t>());
 }
 
+TEST_F(StandinConnect, HeldConnectAnswersOnlyOnceItsReleaseFileIsThere) {
+    const standin::ReleaseFile release("connect");
+    Json scenario;
+    scenario["connect"]["release_file"] = release.Path();
+    standin::WriteScenario(scenario);
+    SQLRETURN rc = SQL_ERROR;
+    std::thread connecting([&] { rc = Connect(kLogin); });
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        waiting = !standin::ReadCalls("wait").empty();
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waiting) << "the call has arrived";
+    EXPECT_TRUE(standin::ReadCalls("SQLDriverConnect").empty()) << "and waits";
+    release.Release();
+    connecting.join();
+    EXPECT_EQ(rc, SQL_SUCCESS);
+    auto journal = standin::ReadJournal();
+    auto waits = standin::Calls(journal, "wait");
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0]["release_file"], release.Path());
+    EXPECT_EQ(standin::Calls(journal, "SQLDriverConnect").size(), 1u);
+
+    scenario["connect"]["release_file"] = "relative/path";
+    standin::WriteScenario(scenario);
+    ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+    EXPECT_EQ(Connect(kLogin), SQL_ERROR);
+    const std::vector<Diag> diags = Diags(SQL_HANDLE_DBC, dbc);
+    const Diag* diag = FindDiag(diags, "HY000");
+    ASSERT_NE(diag, nullptr);
+    EXPECT_NE(diag->message.find("scenario.connect.release_file: must be an absolute Unix path"), std::string::npos)
+        << diag->message;
+}
+
 TEST_F(StandinConnect, ScenarioIsReadAgainAtEveryConnect) {
     standin::WriteScenario(Json::object());
     ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);

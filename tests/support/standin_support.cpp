@@ -28,6 +28,15 @@ std::string PathFromEnvironment(const char* variable) {
     return path;
 }
 
+// A Unix path as this process opens it.
+std::string LocalPath(const std::string& unixPath) {
+#ifdef _WIN32
+    return "Z:" + unixPath;
+#else
+    return unixPath;
+#endif
+}
+
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) throw std::runtime_error("cannot write " + path);
@@ -144,5 +153,15 @@ std::vector<Batch> Batches(const std::vector<Json>& journal) {
 }
 
 std::vector<Batch> ReadBatches() { return Batches(ReadJournal()); }
+
+ReleaseFile::ReleaseFile(const std::string& name) {
+    const char* journal = std::getenv("STANDIN_JOURNAL");
+    if (journal == nullptr || *journal == '\0') throw std::runtime_error("STANDIN_JOURNAL is not set");
+    const std::string path = journal;
+    unixPath_ = path.substr(0, path.rfind('/') + 1) + name + ".release";
+    std::remove(LocalPath(unixPath_).c_str());
+}
+
+void ReleaseFile::Release() const { WriteFile(LocalPath(unixPath_), ""); }
 
 }  // namespace standin

@@ -67,4 +67,17 @@ struct Batch {
 std::vector<Batch> Batches(const std::vector<Json>& journal);
 std::vector<Batch> ReadBatches();
 
+// The file of the answer key "release_file": a call scripted with Path()
+// waits until Release() has made the file. Beside the journal; a file of an
+// earlier run is removed at construction.
+class ReleaseFile {
+public:
+    explicit ReleaseFile(const std::string& name);
+    const std::string& Path() const { return unixPath_; }
+    void Release() const;
+
+private:
+    std::string unixPath_;
+};
+
 }  // namespace standin
