@@ -11,6 +11,7 @@
 #include "runtime/window.h"
 #include "tests/e2e/main_window_units.h"
 #include "tests/e2e/program_driver.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/standin_support.h"
 #include "tests/support/test_files.h"
 
@@ -104,6 +105,14 @@ protected:
 
     // The driver has answered the connection attempt.
     static bool ConnectAnswered() { return !standin::ReadCalls("SQLDriverConnect").empty(); }
+    // The connection attempt has reached the driver, which holds it.
+    static bool ConnectWaiting() { return !standin::ReadCalls("wait").empty(); }
+    // A connect answer that comes once the test releases it.
+    static Json HeldConnect(const standin::ReleaseFile& release, Json answer = Json::object())
+    {
+        answer["release_file"] = release.Path();
+        return {{"connect", answer}};
+    }
 
     long long Interval() const { return view_->Query(kTimerUnit, static_cast<int>(UnitProperty::Interval)); }
     long long Position() const { return view_->Query(kProgressUnit, static_cast<int>(UnitProperty::Position)); }
@@ -167,10 +176,16 @@ TEST_F(RunningProgram, OpensCentredWithItsInitialStates)
 
 TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
 {
-    Start(Json::object());
+    const standin::ReleaseFile release("connect");
+    Start(HeldConnect(release));
+    ASSERT_TRUE(WaitUntil(ConnectWaiting));
+    const int threadsDuring = ProcessThreadCount(program_->ProcessId());
+    release.Release();
     ASSERT_TRUE(WaitUntil(ConnectAnswered));
     EXPECT_EQ(standin::ReadCalls("SQLDriverConnect").front()["rc"], 0);
-    Sleep(300);
+    // The connect's thread has ended: whatever it writes is written.
+    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount(program_->ProcessId()) < threadsDuring; }))
+        << ProcessThreadCount(program_->ProcessId()) << " threads, " << threadsDuring << " during the connect";
     EXPECT_EQ(view_->Caption(kStatusLabel), kStartStatusText) << "a successful attempt writes nothing";
     EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(0, 0, 0));
 
@@ -190,16 +205,18 @@ TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
     EXPECT_EQ(Position(), 100);
     EXPECT_EQ(SendMessageW(view_->Unit(kProgressUnit), PBM_GETPOS, 0, 0), 100) << "the bar shows full";
     // The listing (its query unscripted here, so it fails) replaces the
-    // waiting text with its red failure text.
+    // waiting text with its red failure text; the colour comes just after
+    // the text.
     EXPECT_TRUE(WaitUntil([&] {
-        return view_->Caption(kStatusLabel) == L"未能读取数据库文件列表，请确认数据库名称和权限。";
+        return view_->Caption(kStatusLabel) == L"未能读取数据库文件列表，请确认数据库名称和权限。" &&
+               view_->TextColor(kStatusLabel) == RGB(255, 0, 0);
     }));
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
 }
 
 TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherClickMovesOn)
 {
-    Start({{"connect", {{"delay_ms", 2500}}}});
+    const standin::ReleaseFile release("connect");
+    Start(HeldConnect(release));
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
     EXPECT_TRUE(view_->Visible(kInitButton));
@@ -207,6 +224,7 @@ TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherC
     EXPECT_TRUE(WaitUntil([&] { return Position() >= 3; })) << "the bar advances one step a tick";
     EXPECT_FALSE(ConnectAnswered());
 
+    release.Release();
     ASSERT_TRUE(WaitUntil(ConnectAnswered));
     ASSERT_TRUE(WaitUntil([&] { return Interval() == 0; })) << "the next tick stops the timer";
     EXPECT_EQ(Position(), 100);
@@ -225,7 +243,7 @@ TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherC
 
 TEST_F(RunningProgram, EachClickBeforeConnectingSetsTheBarBackToZero)
 {
-    Start({{"connect", {{"delay_ms", 6000}}}});
+    Start({{"connect", {{"hang", true}}}});
     for (int click = 0; click < 3; ++click) {
         view_->Click(kInitButton);
         EXPECT_LE(Position(), 1) << "click " << click;  // a tick may follow the click at once
@@ -238,12 +256,12 @@ TEST_F(RunningProgram, EachClickBeforeConnectingSetsTheBarBackToZero)
 
 TEST_F(RunningProgram, FailureDuringTheWaitingDisplayReplacesTheWaitingTextAndTheTimerRunsOn)
 {
-    Start({{"connect",
-            {{"delay_ms", 1500},
-             {"rc", -1},
-             {"diagnostics", Json::array({{{"state", "08001"}, {"message", "no server"}}})}}}});
+    const standin::ReleaseFile release("connect");
+    Start(HeldConnect(release, {{"rc", -1},
+                                {"diagnostics", Json::array({{{"state", "08001"}, {"message", "no server"}}})}}));
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
+    release.Release();
 
     // The failure text, in red.
     ASSERT_TRUE(WaitUntil([&] {
@@ -350,8 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunningProgram, ClosedWhileTheConnectHangsEndsWithZeroAndLeavesTheConnectionAlone)
 {
     Start({{"connect", {{"hang", true}}}});
-    ASSERT_TRUE(WaitUntil([] { return !standin::ReadCalls("wait").empty(); })) << "the connect is under way";
-    Sleep(300);
+    // The connect is under way in the driver, which never answers: nothing
+    // can come of it now or later.
+    ASSERT_TRUE(WaitUntil(ConnectWaiting)) << "the connect is under way";
     EXPECT_EQ(view_->Caption(kStatusLabel), kStartStatusText);
 
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);

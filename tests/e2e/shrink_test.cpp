@@ -86,9 +86,20 @@ protected:
         }
     }
 
-    void List()
+    // Clicks 按钮1 until the listing starts: the driver's answer to the
+    // connect shows in the journal a moment before the program notes the
+    // connection, and a click in between only starts the waiting display.
+    void StartListing() const
     {
-        view_->Click(kInitButton);
+        ASSERT_TRUE(WaitUntil([&] {
+            view_->Click(kInitButton);
+            return view_->Visible(kCleanLogButton);
+        }));
+    }
+
+    void List() const
+    {
+        StartListing();
         ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kListingDoneText; }));
     }
 
@@ -190,9 +201,11 @@ TEST_F(ShrinkProgram, AFailedQuerySaysSoAndTheShrinkCountsNoWait)
 {
     Start({{"databases",
             Json::array({Database(Json::array(), {{"rc", -1}, {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}})})}});
-    view_->Click(kInitButton);
-    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kListingFailedText; }));
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
+    StartListing();
+    // The colour comes just after the text.
+    ASSERT_TRUE(WaitUntil([&] {
+        return view_->Caption(kStatusLabel) == kListingFailedText && view_->TextColor(kStatusLabel) == RGB(255, 0, 0);
+    }));
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：0\r\n数据库日志大小：0");
 
     // The listing has ended without a handle: the click's elapsed-time
@@ -255,8 +268,9 @@ TEST_P(ShrinkFails, TheBoxAndTheStatusLineSaySoWithTheServersMessage)
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB");
 
     PressMessageBoxButton(box);
-    ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kShrinkFailedText; }));
-    EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(255, 0, 0));
+    ASSERT_TRUE(WaitUntil([&] {
+        return view_->Caption(kStatusLabel) == kShrinkFailedText && view_->TextColor(kStatusLabel) == RGB(255, 0, 0);
+    }));
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(program_->WaitForExit(), 0u);
 }
@@ -285,12 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShrinkProgram, AClickDuringTheListingCountsAndTheBatchFollowsTheListing)
 {
-    Start({{"databases", Json::array({Database(Json::array(), {{"delay_ms", 2500}})})}});
-    view_->Click(kInitButton);
+    const standin::ReleaseFile release("sysfiles");
+    Start({{"databases", Json::array({Database(Json::array(), {{"release_file", release.Path()}})})}});
+    StartListing();
     ASSERT_TRUE(WaitUntil([] { return !standin::ReadCalls("wait").empty(); }));
     ClickCleanLog();
-    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 1 秒"; }, 2000));
-    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 2 秒"; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 1 秒"; }));
+    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 2 秒"; }));
+    EXPECT_TRUE(Executed(kDefaultBatch).empty()) << "the batch waits for the listing";
+    release.Release();
     HWND box = WaitForBox();
     ASSERT_NE(box, nullptr);
     const std::vector<Json> listing = Executed(kQuery);
@@ -315,10 +332,9 @@ TEST_P(ClosedDuringTheShrink, EndsWithZeroAndNoErrorBox)
     ClickCleanLog();
     HWND box = WaitForBox();
     ASSERT_NE(box, nullptr);
-    if (!whileTheBoxIsUp) {
-        PressMessageBoxButton(box);  // now in the one-second wait
-        Sleep(100);
-    }
+    // Posted after the box's button, the close comes once the box has gone:
+    // in the one-second wait that follows it.
+    if (!whileTheBoxIsUp) PressMessageBoxButton(box);
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
     std::vector<HWND> boxes;
     EXPECT_EQ(program_->WaitForExitPressingBoxes(boxes), 0u);

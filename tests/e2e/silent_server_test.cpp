@@ -59,6 +59,23 @@ public:
         return true;
     }
 
+    // True once the last client accepted has sent something within the
+    // timeout: the driver's first packet, after which it waits for the
+    // answer.
+    bool Receive(int timeoutMs)
+    {
+        if (clients_.empty()) {
+            return false;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(clients_.back(), &readable);
+        timeval timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        char bytes[512];
+        return select(0, &readable, nullptr, nullptr, &timeout) == 1 &&
+               recv(clients_.back(), bytes, sizeof bytes, 0) > 0;
+    }
+
 private:
     SOCKET listener_ = INVALID_SOCKET;
     std::vector<SOCKET> clients_;
@@ -76,7 +93,7 @@ TEST(RealDriver, ClosedWhileTheConnectHangsEndsWithZeroWritingNothingAndShowingN
     ASSERT_NE(window, nullptr);
     MainWindowView view(window);
     ASSERT_TRUE(server.Accept(10000)) << "the driver connects to the silent server";
-    Sleep(500);
+    ASSERT_TRUE(server.Receive(10000)) << "and waits for the answer to its first packet";
     EXPECT_EQ(view.Caption(kStatusLabel), kStartStatusText) << "the attempt is still under way";
 
     PostMessageW(window, WM_CLOSE, 0, 0);

@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "runtime/window.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/standin_support.h"
 
 namespace {
@@ -26,9 +27,12 @@ protected:
         standin::ClearJournal();
         connectState = 0;
         database = new OdbcDatabase();
+        const int threadsBefore = ProcessThreadCount();
         LoadStartWindow(MainWindow());
         ASSERT_TRUE(PumpUntil([] { return !standin::ReadCalls("SQLDriverConnect").empty(); }));
-        PumpFor(200);  // the worker's writes, if any
+        // The worker's thread has come and gone: what it writes is written.
+        ASSERT_TRUE(PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, 10000))
+            << ProcessThreadCount() << " threads, " << threadsBefore << " before loading";
     }
     void TearDown() override
     {
