@@ -15,26 +15,13 @@ namespace standin {
 
 namespace {
 
+// Wine hands the Windows process the Unix environment.
 std::string PathFromEnvironment(const char* variable) {
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0')
         throw std::runtime_error(std::string(variable) + " is not set");
-    std::string path = value;
-#ifdef _WIN32
-    // Wine hands the Windows process the Unix environment; the Unix root is
-    // drive Z: there.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-#endif
-    return path;
-}
-
-// A Unix path as this process opens it.
-std::string LocalPath(const std::string& unixPath) {
-#ifdef _WIN32
-    return "Z:" + unixPath;
-#else
-    return unixPath;
-#endif
+    const std::string path = value;
+    return path[0] == '/' ? LocalPath(path) : path;
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
@@ -46,6 +33,15 @@ void WriteFile(const std::string& path, const std::string& content) {
 }
 
 }  // namespace
+
+std::string LocalPath(const std::string& unixPath) {
+#ifdef _WIN32
+    // The Unix root is drive Z: there.
+    return "Z:" + unixPath;
+#else
+    return unixPath;
+#endif
+}
 
 std::string ScenarioPath() { return PathFromEnvironment("STANDIN_SCENARIO"); }
 std::string JournalPath() { return PathFromEnvironment("STANDIN_JOURNAL"); }

@@ -18,6 +18,9 @@ namespace standin {
 
 using Json = nlohmann::json;
 
+// A Unix path as this process opens it: through drive Z: under Wine.
+std::string LocalPath(const std::string& unixPath);
+
 // The paths from STANDIN_SCENARIO and STANDIN_JOURNAL, as this process opens
 // them; throws std::runtime_error when the variable is not set.
 std::string ScenarioPath();

@@ -12,19 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace {
-
-// The path as this process opens it.
-std::string LocalPath(const std::string& unixPath)
-{
-#ifdef _WIN32
-    return "Z:" + unixPath;
-#else
-    return unixPath;
-#endif
-}
-
-}  // namespace
+using standin::LocalPath;
 
 std::string TestDataPath(const std::string& name)
 {
