@@ -27,15 +27,17 @@ protected:
         standin::ClearJournal();
         connectState = 0;
         database = new OdbcDatabase();
-        const int threadsBefore = ProcessThreadCount();
+        threadsBefore_ = ProcessThreadCount();
         LoadStartWindow(MainWindow());
         ASSERT_TRUE(PumpUntil([] { return !standin::ReadCalls("SQLDriverConnect").empty(); }));
         // The worker's thread has come and gone: what it writes is written.
-        ASSERT_TRUE(PumpUntil([&] { return ProcessThreadCount() <= threadsBefore; }, 10000))
-            << ProcessThreadCount() << " threads, " << threadsBefore << " before loading";
+        ASSERT_TRUE(WorkersEnded());
     }
     void TearDown() override
     {
+        // A click that found the connection started the listing, which uses
+        // the object until it ends.
+        EXPECT_TRUE(WorkersEnded());
         CloseMainWindow();
         delete database;
         database = nullptr;
@@ -47,6 +49,17 @@ protected:
     }
     static Text Status() { return ReadUnitText(MainWindow(), kStatusLabel, UnitProperty::Caption); }
     static void Click(const char* button) { SendMessageW(UnitWindow(MainWindow(), button), BM_CLICK, 0, 0); }
+
+    ::testing::AssertionResult WorkersEnded() const
+    {
+        if (PumpUntil([&] { return ProcessThreadCount() <= threadsBefore_; }, 10000)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << ProcessThreadCount() << " threads, " << threadsBefore_
+                                             << " before loading";
+    }
+
+    int threadsBefore_ = 0;
 };
 
 TEST_F(ConnectedWindow, ConnectedClickSwapsTheButtonsAndTheFirstTickStopsTheTimerWithTheBarFull)

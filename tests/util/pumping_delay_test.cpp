@@ -145,7 +145,7 @@ TEST(PumpingDelay, HandlesMessagesAsTheyArrive)
         SendMessageW(window, WM_APP + 1, 0, 0);
         SendMessageW(window, WM_APP + 1, 0, 0);
     });
-    ASSERT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0);
     const double start = NowMs();
     PumpingDelay(1000);
     const double end = NowMs();
