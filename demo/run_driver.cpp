@@ -24,7 +24,6 @@
 
 namespace {
 
-const wchar_t kBoxClass[] = L"#32770";
 const std::wstring kListingDoneText = L"已努力找到文件且为您计算好大小，请批阅。";
 
 // Generous: the machine may be busy with other Wine programs.
@@ -103,7 +102,7 @@ public:
         WaitUntil(
             [&] {
                 window = First(kMainWindowClassName);
-                box = First(kBoxClass);
+                box = First(kMessageBoxClass);
                 return window != nullptr || box != nullptr;
             },
             kStepTimeoutMs);
@@ -139,7 +138,7 @@ public:
         // The handler stays in the message box: post the click.
         PostMessageW(view_->Unit(kCleanLogButton), BM_CLICK, 0, 0);
         box = nullptr;
-        if (!WaitUntil([&] { return (box = First(kBoxClass)) != nullptr; }, kStepTimeoutMs)) {
+        if (!WaitUntil([&] { return (box = First(kMessageBoxClass)) != nullptr; }, kStepTimeoutMs)) {
             return Failed(L"no message box after the shrink");
         }
         Shot(L"3-shrink-box", true, box);
@@ -232,7 +231,7 @@ private:
     int Failed(const std::wstring& what)
     {
         Say(L"headless run: " + what);
-        for (HWND box : program_.Windows(kBoxClass)) PressMessageBoxButton(box);
+        for (HWND box : program_.Windows(kMessageBoxClass)) PressMessageBoxButton(box);
         if (view_ != nullptr) PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
         if (program_.WaitForExit(10000) == STILL_ACTIVE) program_.Kill();
         return 1;

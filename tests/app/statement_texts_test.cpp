@@ -43,24 +43,54 @@ TEST(ShrinkBatch, ConfiguredNamesAreQuotedForTheirPlace)
     struct Case {
         std::optional<Text> database;
         const char* logName;
-        const char* databaseInBatch;
-        const char* logNameInBatch;
+        const char* batch;
     };
     const Case cases[] = {
-        {Text("Other"), "Other_log", "[Other]", "Other_log"},
-        {Text("a]b"), "x", "[a]]b]", "x"},
-        {Text("x] SET OFFLINE;--"), "l", "[x]] SET OFFLINE;--]", "l"},
-        {std::nullopt, "it's", "BrenvalottiDB", "it''s"},
-        {Text("it's"), "a'); DROP TABLE t;--", "[it's]", "a''); DROP TABLE t;--"},
-        {Text("数据库"), "日志", "[数据库]", "日志"},
-        {Text("\x81\x5D"), "\x81\x27", "[\x81\x5D]", "\x81\x27"},
+        {Text("Other"), "Other_log",
+         "ALTER DATABASE [Other] SET RECOVERY SIMPLE WITH NO_WAIT;"
+         "ALTER DATABASE [Other] SET RECOVERY SIMPLE;"
+         "DBCC SHRINKFILE (N'Other_log' , 11, TRUNCATEONLY);"
+         "ALTER DATABASE [Other] SET RECOVERY FULL WITH NO_WAIT;"
+         "ALTER DATABASE [Other] SET RECOVERY FULL;"},
+        {Text("a]b"), "x",
+         "ALTER DATABASE [a]]b] SET RECOVERY SIMPLE WITH NO_WAIT;"
+         "ALTER DATABASE [a]]b] SET RECOVERY SIMPLE;"
+         "DBCC SHRINKFILE (N'x' , 11, TRUNCATEONLY);"
+         "ALTER DATABASE [a]]b] SET RECOVERY FULL WITH NO_WAIT;"
+         "ALTER DATABASE [a]]b] SET RECOVERY FULL;"},
+        {Text("x] SET OFFLINE;--"), "l",
+         "ALTER DATABASE [x]] SET OFFLINE;--] SET RECOVERY SIMPLE WITH NO_WAIT;"
+         "ALTER DATABASE [x]] SET OFFLINE;--] SET RECOVERY SIMPLE;"
+         "DBCC SHRINKFILE (N'l' , 11, TRUNCATEONLY);"
+         "ALTER DATABASE [x]] SET OFFLINE;--] SET RECOVERY FULL WITH NO_WAIT;"
+         "ALTER DATABASE [x]] SET OFFLINE;--] SET RECOVERY FULL;"},
+        {std::nullopt, "it's",
+         "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE WITH NO_WAIT;"
+         "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE;"
+         "DBCC SHRINKFILE (N'it''s' , 11, TRUNCATEONLY);"
+         "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL WITH NO_WAIT;"
+         "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL;"},
+        {Text("it's"), "a'); DROP TABLE t;--",
+         "ALTER DATABASE [it's] SET RECOVERY SIMPLE WITH NO_WAIT;"
+         "ALTER DATABASE [it's] SET RECOVERY SIMPLE;"
+         "DBCC SHRINKFILE (N'a''); DROP TABLE t;--' , 11, TRUNCATEONLY);"
+         "ALTER DATABASE [it's] SET RECOVERY FULL WITH NO_WAIT;"
+         "ALTER DATABASE [it's] SET RECOVERY FULL;"},
+        {Text("数据库"), "日志",
+         "ALTER DATABASE [数据库] SET RECOVERY SIMPLE WITH NO_WAIT;"
+         "ALTER DATABASE [数据库] SET RECOVERY SIMPLE;"
+         "DBCC SHRINKFILE (N'日志' , 11, TRUNCATEONLY);"
+         "ALTER DATABASE [数据库] SET RECOVERY FULL WITH NO_WAIT;"
+         "ALTER DATABASE [数据库] SET RECOVERY FULL;"},
+        {Text("\x81\x5D"), "\x81\x27",
+         "ALTER DATABASE [\x81\x5D] SET RECOVERY SIMPLE WITH NO_WAIT;"
+         "ALTER DATABASE [\x81\x5D] SET RECOVERY SIMPLE;"
+         "DBCC SHRINKFILE (N'\x81\x27' , 11, TRUNCATEONLY);"
+         "ALTER DATABASE [\x81\x5D] SET RECOVERY FULL WITH NO_WAIT;"
+         "ALTER DATABASE [\x81\x5D] SET RECOVERY FULL;"},
     };
     for (const Case& c : cases) {
-        const Text alter = Text("ALTER DATABASE ") + c.databaseInBatch + " SET RECOVERY ";
-        const Text expected = alter + "SIMPLE WITH NO_WAIT;" + alter + "SIMPLE;DBCC SHRINKFILE (N'" +
-                              c.logNameInBatch + "' , 11, TRUNCATEONLY);" + alter + "FULL WITH NO_WAIT;" +
-                              alter + "FULL;";
-        EXPECT_EQ(ShrinkBatch(c.database, c.logName), expected) << c.databaseInBatch;
+        EXPECT_EQ(ShrinkBatch(c.database, c.logName), c.batch) << c.database.value_or("(default)");
     }
 }
 

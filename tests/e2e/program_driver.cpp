@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include "app/main_window.h"
 #include "runtime/window.h"
 #include "runtime/window_basics.h"
 
@@ -77,6 +79,20 @@ struct WindowSearch {
     std::vector<HWND> found;
 };
 
+// The unit's index in the app's window description: its control id less
+// kFirstUnitId, and what the query message names it by. -1 for a name the
+// description does not hold.
+int UnitIndex(const Text& unit)
+{
+    const std::vector<UnitDescription>& units = MainWindow().units;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i].name == unit) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
 {
     auto* search = reinterpret_cast<WindowSearch*>(parameter);
@@ -92,11 +108,6 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
 }  // namespace
 
 std::wstring WindowsPath(const std::string& unixPath) { return L"Z:" + Widen(unixPath); }
-
-std::string TestDataPath(const std::string& name)
-{
-    return EnvironmentValue("LOGCLEAN_TEST_DATA") + "/" + name;
-}
 
 ProgramUnderTest::ProgramUnderTest(const std::vector<std::wstring>& arguments,
                                    const std::vector<std::wstring>& environment)
@@ -160,6 +171,23 @@ DWORD ProgramUnderTest::WaitForExit(DWORD timeoutMs)
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process_.hProcess, &code);
     return code;
+}
+
+DWORD ProgramUnderTest::WaitForExitPressingBoxes(std::vector<HWND>& boxes, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD code = WaitForExit(50);
+        if (code != STILL_ACTIVE || GetTickCount() - start >= timeoutMs) {
+            return code;
+        }
+        for (HWND box : Windows(kMessageBoxClass)) {
+            if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()) {
+                boxes.push_back(box);
+            }
+            PressMessageBoxButton(box);
+        }
+    }
 }
 
 void ProgramUnderTest::Kill()
@@ -255,35 +283,41 @@ bool SaveScreenshot(HWND window, const std::string& unixPath, const std::vector<
     return static_cast<bool>(out);
 }
 
-HWND MainWindowView::Unit(int index) const { return GetDlgItem(window_, kFirstUnitId + index); }
-
-long long MainWindowView::Query(int index, int property) const
+HWND MainWindowView::Unit(const Text& unit) const
 {
+    const int index = UnitIndex(unit);
+    return index >= 0 ? GetDlgItem(window_, kFirstUnitId + index) : nullptr;
+}
+
+long long MainWindowView::Query(const Text& unit, int property) const
+{
+    const int index = UnitIndex(unit);
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window_, kQueryUnitMessage, static_cast<WPARAM>(index), static_cast<LPARAM>(property),
+    if (index < 0 ||
+        !SendMessageTimeoutW(window_, kQueryUnitMessage, static_cast<WPARAM>(index), static_cast<LPARAM>(property),
                              SMTO_ABORTIFHUNG, 5000, &result)) {
         return -1;
     }
     return static_cast<long long>(static_cast<LRESULT>(result));
 }
 
-std::wstring MainWindowView::Caption(int index) const
+std::wstring MainWindowView::Caption(const Text& unit) const
 {
-    HWND unit = Unit(index);
-    return unit != nullptr ? WindowText(unit) : std::wstring();
+    HWND control = Unit(unit);
+    return control != nullptr ? WindowText(control) : std::wstring();
 }
 
-COLORREF MainWindowView::TextColor(int index) const
+COLORREF MainWindowView::TextColor(const Text& unit) const
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(Unit(index), kLabelGetTextColorMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutW(Unit(unit), kLabelGetTextColorMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
     return static_cast<COLORREF>(result);
 }
 
-std::wstring MainWindowView::ListCell(int index, int item, int column) const
+std::wstring MainWindowView::ListCell(const Text& unit, int item, int column) const
 {
     // The list view writes the text into the program's own memory.
-    HWND list = Unit(index);
+    HWND list = Unit(unit);
     DWORD processId = 0;
     GetWindowThreadProcessId(list, &processId);
     const HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
@@ -314,18 +348,18 @@ std::wstring MainWindowView::ListCell(int index, int item, int column) const
     return text;
 }
 
-bool MainWindowView::Visible(int index) const { return IsWindowVisible(Unit(index)) != FALSE; }
+bool MainWindowView::Visible(const Text& unit) const { return IsWindowVisible(Unit(unit)) != FALSE; }
 
-RECT MainWindowView::Rect(int index) const
+RECT MainWindowView::Rect(const Text& unit) const
 {
     RECT rect = {};
-    GetWindowRect(Unit(index), &rect);
+    GetWindowRect(Unit(unit), &rect);
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
 
-void MainWindowView::Click(int index) const
+void MainWindowView::Click(const Text& unit) const
 {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(Unit(index), BM_CLICK, 0, 0, SMTO_NORMAL, 10000, &ignored);
+    SendMessageTimeoutW(Unit(unit), BM_CLICK, 0, 0, SMTO_NORMAL, 10000, &ignored);
 }

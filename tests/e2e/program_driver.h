@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "runtime/text.h"
+#include "tests/support/messages.h"
 
 // A Unix path as the Windows side opens it.
 std::wstring WindowsPath(const std::string& unixPath);
-
-// Unix path of a file in this test's data directory.
-std::string TestDataPath(const std::string& name);
 
 class ProgramUnderTest {
 public:
@@ -39,6 +37,9 @@ public:
 
     // Exit code, or STILL_ACTIVE after the timeout.
     DWORD WaitForExit(DWORD timeoutMs = 20000);
+    // The same, pressing each message box that comes up meanwhile; the boxes
+    // seen go to boxes, each once, in order.
+    DWORD WaitForExitPressingBoxes(std::vector<HWND>& boxes, DWORD timeoutMs = 20000);
     // Ends the program hard (only for cleaning up after a failed test).
     void Kill();
 
@@ -78,28 +79,28 @@ bool WaitUntil(Condition condition, DWORD timeoutMs = 10000)
     }
 }
 
-// The program's main window as its runtime built it: units by their index in
-// the window description.
+// The program's main window as its runtime built it from the app's window
+// description: units by their form names there (app/main_window.h).
 class MainWindowView {
 public:
     explicit MainWindowView(HWND window) : window_(window) {}
     HWND Handle() const { return window_; }
     // The unit's control, null for the timer.
-    HWND Unit(int index) const;
+    HWND Unit(const Text& unit) const;
     // A numeric unit property (the runtime's UnitProperty) as the program
     // reads it itself; -1 when the program did not answer.
-    long long Query(int index, int property) const;
-    std::wstring Caption(int index) const;
+    long long Query(const Text& unit, int property) const;
+    std::wstring Caption(const Text& unit) const;
     // The text of a cell of the program's list view; empty when it has none.
-    std::wstring ListCell(int index, int item, int column) const;
+    std::wstring ListCell(const Text& unit, int item, int column) const;
     // A transparent label's text colour.
-    COLORREF TextColor(int index) const;
-    bool Visible(int index) const;
+    COLORREF TextColor(const Text& unit) const;
+    bool Visible(const Text& unit) const;
     // The unit's rectangle in the main window's client area.
-    RECT Rect(int index) const;
+    RECT Rect(const Text& unit) const;
     // Clicks a button as a user would, returning once the click's handler
     // has run (or after 10 s).
-    void Click(int index) const;
+    void Click(const Text& unit) const;
 
 private:
     HWND window_;

@@ -11,11 +11,11 @@
 #include "runtime/window.h"
 #include "tests/e2e/main_window_units.h"
 #include "tests/e2e/program_driver.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/standin_support.h"
+#include "tests/support/test_files.h"
 
 namespace {
-
-const wchar_t kBoxClass[] = L"#32770";
 
 using standin::Json;
 
@@ -44,7 +44,7 @@ TEST_P(ProgramCommandLine, IsRefusedWithAMessageAndExitCodeTwo)
 {
     ProgramUnderTest program(GetParam().arguments, GetParam().environment);
     ASSERT_TRUE(program.Started());
-    HWND box = program.WaitForWindow(kBoxClass);
+    HWND box = program.WaitForWindow(kMessageBoxClass);
     ASSERT_NE(box, nullptr);
     const std::wstring text = MessageBoxText(box);
     EXPECT_NE(text.find(GetParam().shown), std::wstring::npos) << "box says: " << text.size();
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramRun, HelpShowsTheUsageAndExitsWithZero)
 {
     ProgramUnderTest program({L"--help"});
-    HWND box = program.WaitForWindow(kBoxClass);
+    HWND box = program.WaitForWindow(kMessageBoxClass);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(MessageBoxText(box).find(L"LOGCLEAN_PASSWORD"), std::wstring::npos);
     PressMessageBoxButton(box);
@@ -105,6 +105,14 @@ protected:
 
     // The driver has answered the connection attempt.
     static bool ConnectAnswered() { return !standin::ReadCalls("SQLDriverConnect").empty(); }
+    // The connection attempt has reached the driver, which holds it.
+    static bool ConnectWaiting() { return !standin::ReadCalls("wait").empty(); }
+    // A connect answer that comes once the test releases it.
+    static Json HeldConnect(const standin::ReleaseFile& release, Json answer = Json::object())
+    {
+        answer["release_file"] = release.Path();
+        return {{"connect", answer}};
+    }
 
     long long Interval() const { return view_->Query(kTimerUnit, static_cast<int>(UnitProperty::Interval)); }
     long long Position() const { return view_->Query(kProgressUnit, static_cast<int>(UnitProperty::Position)); }
@@ -168,10 +176,16 @@ TEST_F(RunningProgram, OpensCentredWithItsInitialStates)
 
 TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
 {
-    Start(Json::object());
+    const standin::ReleaseFile release("connect");
+    Start(HeldConnect(release));
+    ASSERT_TRUE(WaitUntil(ConnectWaiting));
+    const int threadsDuring = ProcessThreadCount(program_->ProcessId());
+    release.Release();
     ASSERT_TRUE(WaitUntil(ConnectAnswered));
     EXPECT_EQ(standin::ReadCalls("SQLDriverConnect").front()["rc"], 0);
-    Sleep(300);
+    // The connect's thread has ended: whatever it writes is written.
+    EXPECT_TRUE(WaitUntil([&] { return ProcessThreadCount(program_->ProcessId()) < threadsDuring; }))
+        << ProcessThreadCount(program_->ProcessId()) << " threads, " << threadsDuring << " during the connect";
     EXPECT_EQ(view_->Caption(kStatusLabel), kStartStatusText) << "a successful attempt writes nothing";
     EXPECT_EQ(view_->TextColor(kStatusLabel), RGB(0, 0, 0));
 
@@ -191,7 +205,8 @@ TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
     EXPECT_EQ(Position(), 100);
     EXPECT_EQ(SendMessageW(view_->Unit(kProgressUnit), PBM_GETPOS, 0, 0), 100) << "the bar shows full";
     // The listing (its query unscripted here, so it fails) replaces the
-    // waiting text with its red failure text (caption first, then colour).
+    // waiting text with its red failure text; the colour comes just after
+    // the text.
     EXPECT_TRUE(WaitUntil([&] {
         return view_->Caption(kStatusLabel) == L"未能读取数据库文件列表，请确认数据库名称和权限。" &&
                view_->TextColor(kStatusLabel) == RGB(255, 0, 0);
@@ -200,7 +215,8 @@ TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
 
 TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherClickMovesOn)
 {
-    Start({{"connect", {{"delay_ms", 2500}}}});
+    const standin::ReleaseFile release("connect");
+    Start(HeldConnect(release));
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
     EXPECT_TRUE(view_->Visible(kInitButton));
@@ -208,6 +224,7 @@ TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherC
     EXPECT_TRUE(WaitUntil([&] { return Position() >= 3; })) << "the bar advances one step a tick";
     EXPECT_FALSE(ConnectAnswered());
 
+    release.Release();
     ASSERT_TRUE(WaitUntil(ConnectAnswered));
     ASSERT_TRUE(WaitUntil([&] { return Interval() == 0; })) << "the next tick stops the timer";
     EXPECT_EQ(Position(), 100);
@@ -226,7 +243,7 @@ TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherC
 
 TEST_F(RunningProgram, EachClickBeforeConnectingSetsTheBarBackToZero)
 {
-    Start({{"connect", {{"delay_ms", 6000}}}});
+    Start({{"connect", {{"hang", true}}}});
     for (int click = 0; click < 3; ++click) {
         view_->Click(kInitButton);
         EXPECT_LE(Position(), 1) << "click " << click;  // a tick may follow the click at once
@@ -239,12 +256,12 @@ TEST_F(RunningProgram, EachClickBeforeConnectingSetsTheBarBackToZero)
 
 TEST_F(RunningProgram, FailureDuringTheWaitingDisplayReplacesTheWaitingTextAndTheTimerRunsOn)
 {
-    Start({{"connect",
-            {{"delay_ms", 1500},
-             {"rc", -1},
-             {"diagnostics", Json::array({{{"state", "08001"}, {"message", "no server"}}})}}}});
+    const standin::ReleaseFile release("connect");
+    Start(HeldConnect(release, {{"rc", -1},
+                                {"diagnostics", Json::array({{{"state", "08001"}, {"message", "no server"}}})}}));
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
+    release.Release();
 
     // The failure text, in red.
     ASSERT_TRUE(WaitUntil([&] {
@@ -355,33 +372,18 @@ INSTANTIATE_TEST_SUITE_P(
                            "a b", "p"}),
     [](const ::testing::TestParamInfo<ConnectionTextCase>& info) { return std::string(info.param.name); });
 
-// Waits for the exit, failing when a message box comes up meanwhile.
-DWORD ExitCodeWithoutABox(ProgramUnderTest& program, bool& boxShown)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 15000) {
-        const DWORD code = program.WaitForExit(50);
-        if (code != STILL_ACTIVE) {
-            return code;
-        }
-        if (!program.Windows(kBoxClass).empty()) {
-            boxShown = true;
-        }
-    }
-    return STILL_ACTIVE;
-}
-
 TEST_F(RunningProgram, ClosedWhileTheConnectHangsEndsWithZeroAndLeavesTheConnectionAlone)
 {
     Start({{"connect", {{"hang", true}}}});
-    ASSERT_TRUE(WaitUntil([] { return !standin::ReadCalls("wait").empty(); })) << "the connect is under way";
-    Sleep(300);
+    // The connect is under way in the driver, which never answers: nothing
+    // can come of it now or later.
+    ASSERT_TRUE(WaitUntil(ConnectWaiting)) << "the connect is under way";
     EXPECT_EQ(view_->Caption(kStatusLabel), kStartStatusText);
 
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
-    bool boxShown = false;
-    EXPECT_EQ(ExitCodeWithoutABox(*program_, boxShown), 0u);
-    EXPECT_FALSE(boxShown);
+    std::vector<HWND> boxes;
+    EXPECT_EQ(program_->WaitForExitPressingBoxes(boxes), 0u);
+    EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(standin::ReadCalls("SQLDriverConnect").empty()) << "the connect never returned";
     EXPECT_TRUE(standin::ReadCalls("SQLDisconnect").empty()) << "the object in use was not destroyed";
 }
@@ -391,9 +393,9 @@ TEST_F(RunningProgram, ClosedAfterConnectingDisconnectsAndEndsWithZero)
     Start(Json::object());
     ASSERT_TRUE(WaitUntil(ConnectAnswered));
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
-    bool boxShown = false;
-    EXPECT_EQ(ExitCodeWithoutABox(*program_, boxShown), 0u);
-    EXPECT_FALSE(boxShown);
+    std::vector<HWND> boxes;
+    EXPECT_EQ(program_->WaitForExitPressingBoxes(boxes), 0u);
+    EXPECT_TRUE(boxes.empty());
     const std::vector<Json> disconnects = standin::ReadCalls("SQLDisconnect");
     ASSERT_EQ(disconnects.size(), 1u);
     EXPECT_EQ(disconnects.front()["rc"], 0);

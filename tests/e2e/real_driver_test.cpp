@@ -5,10 +5,9 @@
 #include "runtime/window.h"
 #include "tests/e2e/main_window_units.h"
 #include "tests/e2e/program_driver.h"
+#include "tests/support/test_files.h"
 
 namespace {
-
-const wchar_t kBoxClass[] = L"#32770";
 
 long long Interval(const MainWindowView& view) { return view.Query(kTimerUnit, static_cast<int>(UnitProperty::Interval)); }
 long long Position(const MainWindowView& view) { return view.Query(kProgressUnit, static_cast<int>(UnitProperty::Position)); }

@@ -11,8 +11,6 @@
 
 namespace {
 
-const wchar_t kBoxClass[] = L"#32770";
-
 struct RefusedRun {
     std::vector<std::wstring> arguments;
     std::vector<std::wstring> environment;
@@ -28,10 +26,10 @@ void ExpectRefused(const RefusedRun& run)
     ProgramUnderTest program(run.arguments, run.environment);
     ASSERT_TRUE(program.Started());
     // A program that goes on opens its main window instead.
-    WaitUntil([&] { return !program.Windows(kBoxClass).empty() || !program.Windows(kMainWindowClassName).empty(); },
+    WaitUntil([&] { return !program.Windows(kMessageBoxClass).empty() || !program.Windows(kMainWindowClassName).empty(); },
               20000);
     ASSERT_TRUE(program.Windows(kMainWindowClassName).empty()) << "the program went on";
-    HWND box = program.WaitForWindow(kBoxClass, 0);
+    HWND box = program.WaitForWindow(kMessageBoxClass, 0);
     ASSERT_NE(box, nullptr);
     const std::wstring text = MessageBoxText(box);
     // The usage, which names every option, follows the reason.

@@ -6,19 +6,18 @@
 
 #include <windows.h>
 
-#include <fstream>
-
 #include "runtime/window.h"
 #include "tests/e2e/main_window_units.h"
 #include "tests/e2e/program_driver.h"
+#include "tests/support/messages.h"
 #include "tests/support/process_threads.h"
 #include "tests/support/standin_support.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 using standin::Json;
 
-const wchar_t kBoxClass[] = L"#32770";
 const wchar_t kListingDoneText[] = L"已努力找到文件且为您计算好大小，请批阅。";
 const wchar_t kListingFailedText[] = L"未能读取数据库文件列表，请确认数据库名称和权限。";
 const wchar_t kHintText[] = L"请注意查看日志大小，小于50M，就别蹂躏了！";
@@ -31,33 +30,15 @@ const char kDefaultBatch[] =
     "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL WITH NO_WAIT;"
     "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL;";
 
-constexpr long long kDataBytes = 2359296;  // 288 pages
-constexpr long long kLogBytes = 1048576;   // 128 pages
 constexpr long long kShrunkBytes = 131072;
 
-void MakeFile(const std::string& unixPath, long long size)
-{
-    std::ofstream out(WindowsPath(unixPath).c_str(), std::ios::binary | std::ios::trunc);
-    out.seekp(size - 1);
-    out.put('\0');
-}
-
-long long FileSize(const std::string& unixPath)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(WindowsPath(unixPath).c_str(), GetFileExInfoStandard, &data)) {
-        return -1;
-    }
-    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
+// A file of the model database with its sysfiles ids; group 0 holds the log.
 Json File(int id, int group, const std::string& name, const std::string& unixPath)
 {
-    std::string windows = "Z:" + unixPath;
-    for (char& c : windows) {
-        if (c == '/') c = '\\';
-    }
-    return {{"fileid", id}, {"groupid", group}, {"name", name}, {"filename", windows}, {"path", unixPath}};
+    Json file = ModelFile(name, unixPath);
+    file["fileid"] = id;
+    file["groupid"] = group;
+    return file;
 }
 
 class ShrinkProgram : public ::testing::Test {
@@ -66,8 +47,8 @@ protected:
     {
         dataPath_ = TestDataPath("Brenvalottidb.mdf");
         logPath_ = TestDataPath("Brenvalottidb_log.ldf");
-        MakeFile(dataPath_, kDataBytes);
-        MakeFile(logPath_, kLogBytes);
+        MakeFile(dataPath_, kDataFileBytes);
+        MakeFile(logPath_, kLogFileBytes);
     }
 
     // The database in full recovery, its log file one that a shrink in
@@ -99,15 +80,26 @@ protected:
     void TearDown() override
     {
         if (program_ != nullptr && program_->WaitForExit(0) == STILL_ACTIVE) {
-            for (HWND box : program_->Windows(kBoxClass)) PressMessageBoxButton(box);
+            for (HWND box : program_->Windows(kMessageBoxClass)) PressMessageBoxButton(box);
             if (view_ != nullptr) PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
             if (program_->WaitForExit(10000) == STILL_ACTIVE) program_->Kill();
         }
     }
 
-    void List()
+    // Clicks 按钮1 until the listing starts: the driver's answer to the
+    // connect shows in the journal a moment before the program notes the
+    // connection, and a click in between only starts the waiting display.
+    void StartListing() const
     {
-        view_->Click(kInitButton);
+        ASSERT_TRUE(WaitUntil([&] {
+            view_->Click(kInitButton);
+            return view_->Visible(kCleanLogButton);
+        }));
+    }
+
+    void List() const
+    {
+        StartListing();
         ASSERT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == kListingDoneText; }));
     }
 
@@ -121,7 +113,7 @@ protected:
     {
         HWND box = nullptr;
         WaitUntil([&] {
-            const std::vector<HWND> boxes = program_->Windows(kBoxClass);
+            const std::vector<HWND> boxes = program_->Windows(kMessageBoxClass);
             box = boxes.empty() ? nullptr : boxes.front();
             return box != nullptr;
         });
@@ -131,7 +123,7 @@ protected:
     // Clicks 按钮2 without waiting for its handler, which stays in the box.
     void ClickCleanLog() const
     {
-        PostMessageW(view_->Handle(), WM_COMMAND, MAKEWPARAM(1000 + kCleanLogButton, BN_CLICKED),
+        PostMessageW(view_->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(view_->Unit(kCleanLogButton)), BN_CLICKED),
                      reinterpret_cast<LPARAM>(view_->Unit(kCleanLogButton)));
     }
 
@@ -214,7 +206,7 @@ TEST_F(ShrinkProgram, AFailedQuerySaysSoAndTheShrinkCountsNoWait)
 {
     Start({{"databases",
             Json::array({Database(Json::array(), {{"rc", -1}, {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}})})}});
-    view_->Click(kInitButton);
+    StartListing();
     ASSERT_TRUE(WaitForStatus(kListingFailedText, RGB(255, 0, 0)));
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：0\r\n数据库日志大小：0");
 
@@ -274,7 +266,7 @@ TEST_P(ShrinkFails, TheBoxAndTheStatusLineSaySoWithTheServersMessage)
     }
     EXPECT_EQ(ran, c.ran);
     EXPECT_EQ(batch.recovery["Brenvalottidb"], c.recoveryAfter);
-    EXPECT_EQ(FileSize(logPath_), kLogBytes) << "nothing was shrunk";
+    EXPECT_EQ(FileSize(logPath_), kLogFileBytes) << "nothing was shrunk";
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：2.25 MB\r\n数据库日志大小：1.00 MB");
 
     PressMessageBoxButton(box);
@@ -307,12 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShrinkProgram, AClickDuringTheListingCountsAndTheBatchFollowsTheListing)
 {
-    Start({{"databases", Json::array({Database(Json::array(), {{"delay_ms", 2500}})})}});
-    view_->Click(kInitButton);
+    const standin::ReleaseFile release("sysfiles");
+    Start({{"databases", Json::array({Database(Json::array(), {{"release_file", release.Path()}})})}});
+    StartListing();
     ASSERT_TRUE(WaitUntil([] { return !standin::ReadCalls("wait").empty(); }));
     ClickCleanLog();
-    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 1 秒"; }, 2000));
-    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 2 秒"; }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 1 秒"; }));
+    EXPECT_TRUE(WaitUntil([&] { return view_->Caption(kStatusLabel) == L"正在尝试连接数据库...  已耗时 2 秒"; }));
+    EXPECT_TRUE(Executed(kDefaultBatch).empty()) << "the batch waits for the listing";
+    release.Release();
     HWND box = WaitForBox();
     ASSERT_NE(box, nullptr);
     const std::vector<Json> listing = Executed(kQuery);
@@ -337,23 +332,13 @@ TEST_P(ClosedDuringTheShrink, EndsWithZeroAndNoErrorBox)
     ClickCleanLog();
     HWND box = WaitForBox();
     ASSERT_NE(box, nullptr);
-    if (!whileTheBoxIsUp) {
-        PressMessageBoxButton(box);  // now in the one-second wait
-        Sleep(100);
-    }
+    // Posted after the box's button, the close comes once the box has gone:
+    // in the one-second wait that follows it.
+    if (!whileTheBoxIsUp) PressMessageBoxButton(box);
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
-    const DWORD start = GetTickCount();
-    DWORD code = STILL_ACTIVE;
-    bool otherBox = false;
-    while (code == STILL_ACTIVE && GetTickCount() - start < 15000) {
-        for (HWND shown : program_->Windows(kBoxClass)) {
-            if (shown != box) otherBox = true;
-            PressMessageBoxButton(shown);
-        }
-        code = program_->WaitForExit(50);
-    }
-    EXPECT_EQ(code, 0u);
-    EXPECT_FALSE(otherBox);
+    std::vector<HWND> boxes;
+    EXPECT_EQ(program_->WaitForExitPressingBoxes(boxes), 0u);
+    for (HWND shown : boxes) EXPECT_EQ(shown, box) << "no other box";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ClosedDuringTheShrink, ::testing::Bool());

@@ -12,8 +12,6 @@
 
 namespace {
 
-const wchar_t kBoxClass[] = L"#32770";
-
 // A TCP listener on a free port of 127.0.0.1 that takes connections and never
 // says a word.
 class SilentServer {
@@ -61,6 +59,23 @@ public:
         return true;
     }
 
+    // True once the last client accepted has sent something within the
+    // timeout: the driver's first packet, after which it waits for the
+    // answer.
+    bool Receive(int timeoutMs)
+    {
+        if (clients_.empty()) {
+            return false;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(clients_.back(), &readable);
+        timeval timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        char bytes[512];
+        return select(0, &readable, nullptr, nullptr, &timeout) == 1 &&
+               recv(clients_.back(), bytes, sizeof bytes, 0) > 0;
+    }
+
 private:
     SOCKET listener_ = INVALID_SOCKET;
     std::vector<SOCKET> clients_;
@@ -78,19 +93,13 @@ TEST(RealDriver, ClosedWhileTheConnectHangsEndsWithZeroWritingNothingAndShowingN
     ASSERT_NE(window, nullptr);
     MainWindowView view(window);
     ASSERT_TRUE(server.Accept(10000)) << "the driver connects to the silent server";
-    Sleep(500);
+    ASSERT_TRUE(server.Receive(10000)) << "and waits for the answer to its first packet";
     EXPECT_EQ(view.Caption(kStatusLabel), kStartStatusText) << "the attempt is still under way";
 
     PostMessageW(window, WM_CLOSE, 0, 0);
-    bool boxShown = false;
-    DWORD code = STILL_ACTIVE;
-    const DWORD start = GetTickCount();
-    while (code == STILL_ACTIVE && GetTickCount() - start < 15000) {
-        code = program.WaitForExit(50);
-        boxShown = boxShown || !program.Windows(kBoxClass).empty();
-    }
-    EXPECT_EQ(code, 0u);
-    EXPECT_FALSE(boxShown);
+    std::vector<HWND> boxes;
+    EXPECT_EQ(program.WaitForExitPressingBoxes(boxes), 0u);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "runtime/window.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/standin_support.h"
 
 namespace {
@@ -26,12 +27,17 @@ protected:
         standin::ClearJournal();
         connectState = 0;
         database = new OdbcDatabase();
+        threadsBefore_ = ProcessThreadCount();
         LoadStartWindow(MainWindow());
         ASSERT_TRUE(PumpUntil([] { return !standin::ReadCalls("SQLDriverConnect").empty(); }));
-        PumpFor(200);  // the worker's writes, if any
+        // The worker's thread has come and gone: what it writes is written.
+        ASSERT_TRUE(WorkersEnded());
     }
     void TearDown() override
     {
+        // A click that found the connection started the listing, which uses
+        // the object until it ends.
+        EXPECT_TRUE(WorkersEnded());
         CloseMainWindow();
         delete database;
         database = nullptr;
@@ -43,6 +49,17 @@ protected:
     }
     static Text Status() { return ReadUnitText(MainWindow(), kStatusLabel, UnitProperty::Caption); }
     static void Click(const char* button) { SendMessageW(UnitWindow(MainWindow(), button), BM_CLICK, 0, 0); }
+
+    ::testing::AssertionResult WorkersEnded() const
+    {
+        if (PumpUntil([&] { return ProcessThreadCount() <= threadsBefore_; }, 10000)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << ProcessThreadCount() << " threads, " << threadsBefore_
+                                             << " before loading";
+    }
+
+    int threadsBefore_ = 0;
 };
 
 TEST_F(ConnectedWindow, ConnectedClickSwapsTheButtonsAndTheFirstTickStopsTheTimerWithTheBarFull)

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,45 +19,17 @@
 #include "app/texts.h"
 #include "runtime/window.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/messages.h"
 #include "tests/support/process_threads.h"
 #include "tests/support/standin_support.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 using standin::Json;
 
-constexpr long long kDataBytes = 2359296;  // 288 pages
-constexpr long long kLogBytes = 1048576;   // 128 pages
 const char kDataName[] = "Brenvalottidb";
 const char kLogName[] = "BrenvalottiDB_log";
-
-std::string UnixDataPath(const std::string& name)
-{
-    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
-}
-
-// The path as the server reports it: the Unix root is drive Z: under Wine.
-std::string ReportedPath(const std::string& unixPath)
-{
-    std::string path = "Z:" + unixPath;
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
-
-void MakeFile(const std::string& unixPath, long long size)
-{
-    std::ofstream out(ReportedPath(unixPath), std::ios::binary | std::ios::trunc);
-    out.seekp(size - 1);
-    out.put('\0');
-}
-
-Json File(const char* name, const std::string& unixPath)
-{
-    return {{"name", name}, {"filename", ReportedPath(unixPath)}, {"path", unixPath}};
-}
 
 Text ElapsedText(int count) { return kElapsedTextBefore + ToText(count) + kElapsedTextAfter; }
 
@@ -77,7 +48,7 @@ BOOL CALLBACK CloseOwnBox(HWND window, LPARAM)
     GetWindowThreadProcessId(window, &process);
     wchar_t className[16] = {};
     GetClassNameW(window, className, 16);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) && std::wstring(className) == L"#32770") {
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && std::wstring(className) == kMessageBoxClass) {
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
     return TRUE;
@@ -128,10 +99,10 @@ class ListingWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dataPath_ = UnixDataPath("Brenvalottidb.mdf");
-        logPath_ = UnixDataPath("Brenvalottidb_log.ldf");
-        MakeFile(dataPath_, kDataBytes);
-        MakeFile(logPath_, kLogBytes);
+        dataPath_ = TestDataPath("Brenvalottidb.mdf");
+        logPath_ = TestDataPath("Brenvalottidb_log.ldf");
+        MakeFile(dataPath_, kDataFileBytes);
+        MakeFile(logPath_, kLogFileBytes);
         filesQuery = SQL_NULL_HSTMT;
         dataFilePath.clear();
         logFilePath.clear();
@@ -151,7 +122,7 @@ protected:
         if (!sysfiles.empty()) db["sysfiles"] = sysfiles;
         return {{"databases", Json::array({db})}};
     }
-    Json BothFiles() const { return Json::array({File(kDataName, dataPath_), File(kLogName, logPath_)}); }
+    Json BothFiles() const { return Json::array({ModelFile(kDataName, dataPath_), ModelFile(kLogName, logPath_)}); }
     static Json Failing() { return {{"rc", -1}, {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}}; }
 
     // Loads the window, waits for the connect and lists the files.
@@ -164,7 +135,7 @@ protected:
         LoadStartWindow(MainWindow());
         ASSERT_TRUE(PumpUntil([] { return connectState == 1; })) << "connected";
         Click(kInitButton);
-        ASSERT_TRUE(PumpUntil([] { return FileListingEnded(); }, 10000)) << "the listing has ended";
+        ASSERT_TRUE(PumpUntil(FileListingEnded, 10000)) << "the listing has ended";
     }
 
     static Text Status() { return ReadUnitText(MainWindow(), kStatusLabel, UnitProperty::Caption); }
@@ -199,7 +170,7 @@ TEST_P(Listing, FillsTheListAndShowsTheSizesWithTheResultText)
     for (int i = 0; i < c.files; ++i) files.push_back(both[i]);
     LoadAndList(Scenario(files, c.queryFails ? Failing() : Json::object()));
 
-    const std::string paths[] = {ReportedPath(dataPath_), ReportedPath(logPath_)};
+    const std::string paths[] = {DrivePath(dataPath_), DrivePath(logPath_)};
     const char* const names[] = {kDataName, kLogName};
     const char* const pages[] = {"288", "128"};
     ASSERT_EQ(ItemCount(), c.items);

@@ -14,12 +14,14 @@
 #include "runtime/program.h"
 #include "runtime/window.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/messages.h"
 
 namespace {
 
 constexpr COLORREF kBackground = RGB(236, 236, 236);
 
 std::atomic<int> ticks{0};
+std::atomic<DWORD> lastTickAt{0};
 std::atomic<int> clicks{0};
 std::atomic<int> hiddenClicks{0};
 
@@ -55,7 +57,10 @@ const WindowDescription& TestWindow()
         w.background = kBackground;
 
         UnitDescription timer = Unit(UnitKind::Timer, "时钟1", 0, 0, 32, 32);
-        timer.onEvent = [] { ++ticks; };
+        timer.onEvent = [] {
+            lastTickAt = GetTickCount();
+            ++ticks;
+        };
         w.units.push_back(timer);
 
         w.units.push_back(Unit(UnitKind::ProgressBar, "进度条1", 8, 300, 200, 8));
@@ -147,18 +152,36 @@ TEST_F(LoadedWindow, TimerTicksEveryIntervalUntilTheIntervalIsZero)
 
     WriteUnitProperty(W(), "时钟1", UnitProperty::Interval, 0);
     ticks = 0;
-    PumpFor(200);
+    // A timer of the same interval started now ticks a few times: the
+    // stopped one would have ticked as well.
+    static std::atomic<int> witnessTicks{0};
+    witnessTicks = 0;
+    const UINT_PTR witness = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) { ++witnessTicks; });
+    ASSERT_NE(witness, 0u);
+    EXPECT_TRUE(PumpUntil([] { return witnessTicks >= 3; }));
+    KillTimer(nullptr, witness);
     EXPECT_EQ(ticks, 0);
 }
 
 TEST_F(LoadedWindow, RewritingTheTimersIntervalDoesNotRestartItsPeriod)
 {
-    WriteUnitProperty(W(), "时钟1", UnitProperty::Interval, 200);
-    // A restart at every write would never let a tick through.
-    for (int i = 0; i < 20; ++i) {
+    // Rewritten every 50 ms, a timer that each write restarted would tick
+    // only once 200 ms have passed since the last write: a tick sooner after
+    // a write shows that the period runs on.
+    constexpr DWORD kInterval = 200;
+    WriteUnitProperty(W(), "时钟1", UnitProperty::Interval, kInterval);
+    int soonAfterAWrite = 0;
+    const DWORD start = GetTickCount();
+    while (soonAfterAWrite < 2 && GetTickCount() - start < 10000) {
+        const DWORD writtenAt = GetTickCount();
+        WriteUnitProperty(W(), "时钟1", UnitProperty::Interval, kInterval);
+        const int before = ticks;
         PumpFor(50);
-        WriteUnitProperty(W(), "时钟1", UnitProperty::Interval, 200);
+        if (ticks > before && lastTickAt - writtenAt < kInterval * 3 / 4) {
+            ++soonAfterAWrite;
+        }
     }
+    EXPECT_EQ(soonAfterAWrite, 2);
     EXPECT_GE(ticks, 2);
 }
 
@@ -254,7 +277,9 @@ TEST_F(LoadedWindow, UnitOperationsFromAWorkerAreCarriedOutOnTheUiThreadWhileThe
         cell = ListViewGetItemText(W(), "列表1", item, 1);
         done = true;
     });
-    Sleep(300);
+    // The worker's first operation has reached this thread, which has not
+    // handled it yet.
+    EXPECT_TRUE(WaitForSentMessage());
     EXPECT_FALSE(firstDone) << "the worker waits until the UI thread has carried it out";
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
@@ -336,6 +361,7 @@ TEST_F(LoadedWindow, WaitProcessingEventsWaitsTheWholeDurationHandlingMessagesMe
         WriteUnitProperty(W(), "单行标签", UnitProperty::Caption, "写好了");
         written = true;
     });
+    EXPECT_TRUE(WaitForSentMessage()) << "the worker's write waits for this thread";
     PostQuitMessage(0);  // left in the queue, it must not end the wait early
     const DWORD start = GetTickCount();
     WaitProcessingEvents(300);

@@ -1,10 +1,8 @@
 // RunBatch against the stand-in's server model: every statement of a batch
 // is reached through SQLMoreResults, what the server reported comes back,
 // and no statement handle stays open.
-#include <cstdlib>
-#include <fstream>
-
 #include "tests/odbc/statement_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -15,37 +13,7 @@ const char kBatch[] =
     "ALTER DATABASE logs SET RECOVERY FULL WITH NO_WAIT;"
     "ALTER DATABASE logs SET RECOVERY FULL;";
 
-constexpr long long kLogBytes = 1048576;
 constexpr long long kShrunkBytes = 131072;
-
-std::string UnixPath(const std::string& name)
-{
-    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
-}
-
-// The path as this process opens it: under Wine the Unix root is Z:.
-std::string LocalPath(const std::string& unixPath)
-{
-#ifdef _WIN32
-    return "Z:" + unixPath;
-#else
-    return unixPath;
-#endif
-}
-
-long long FileSize(const std::string& unixPath)
-{
-    std::ifstream in(LocalPath(unixPath), std::ios::binary | std::ios::ate);
-    return in ? static_cast<long long>(in.tellg()) : -1;
-}
-
-void MakeFile(const std::string& unixPath, long long size)
-{
-    std::ofstream out(LocalPath(unixPath), std::ios::binary | std::ios::trunc);
-    out.seekp(size - 1);
-    out.put('\0');
-}
 
 Json Failure(const char* state, int native, const char* message)
 {
@@ -69,8 +37,8 @@ class RunBatchTable : public StandinStatements, public ::testing::WithParamInter
 protected:
     void SetUp() override
     {
-        logPath_ = UnixPath(std::string(GetParam().name) + ".ldf");
-        MakeFile(logPath_, kLogBytes);
+        logPath_ = TestDataPath(std::string(GetParam().name) + ".ldf");
+        MakeFile(logPath_, kLogFileBytes);
     }
 
     Json Scenario(const Json& batch) const
@@ -119,7 +87,7 @@ TEST_P(RunBatchTable, RunsEveryStatementItReachesAndSaysHowItWent)
         EXPECT_EQ(batch.NeverRan(), c.neverRan);
         EXPECT_EQ(batch.recovery["logs"], c.recoveryAfter);
     }
-    EXPECT_EQ(FileSize(logPath_), c.logCut ? kShrunkBytes : kLogBytes);
+    EXPECT_EQ(FileSize(logPath_), c.logCut ? kShrunkBytes : kLogFileBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

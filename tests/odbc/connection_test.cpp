@@ -37,61 +37,53 @@ protected:
     }
 };
 
-struct SqlServerForm {
+// A connect call and the text the driver receives from it.
+struct ConnectionForm {
     const char* name;
-    std::optional<Text> user;
-    std::optional<Text> password;
+    bool (*connect)(OdbcDatabase& database);
     const char* expected;
 };
 
-class SqlServerConnectionText : public Connecting,
-                                public ::testing::WithParamInterface<SqlServerForm> {};
+class ConnectionText : public Connecting, public ::testing::WithParamInterface<ConnectionForm> {};
 
-TEST_P(SqlServerConnectionText, IsChosenByTheGivenFlagsAlone)
+TEST_P(ConnectionText, IsTheFormThatTheGivenArgumentsChoose)
 {
     OdbcDatabase database;
-    EXPECT_TRUE(database.ConnectSqlServer("srv", "db", GetParam().user, GetParam().password));
+    EXPECT_TRUE(GetParam().connect(database));
     EXPECT_EQ(ReceivedText(), GetParam().expected);
 }
 
+// SQL Server's form is chosen by which of login and password are given,
+// whatever their values.
 INSTANTIATE_TEST_SUITE_P(
-    Forms, SqlServerConnectionText,
+    Forms, ConnectionText,
     ::testing::Values(
-        SqlServerForm{"Neither", std::nullopt, std::nullopt,
-                      "Driver=SQL Server;Server=srv;Database=db;Trusted_Connection=Yes;Connect Timeout=90"},
-        SqlServerForm{"Both", Text("sa"), Text("pw"),
-                      "driver={sql server};server=srv;database=db;uid=sa;pwd=pw"},
-        SqlServerForm{"OnlyUser", Text("sa"), std::nullopt,
-                      "driver={sql server};server=srv;database=db;uid=sa;pwd="},
-        SqlServerForm{"OnlyPassword", std::nullopt, Text("pw"),
-                      "driver={sql server};server=srv;database=db;uid=;pwd=pw"},
-        SqlServerForm{"EmptyUser", Text(""), std::nullopt,
-                      "driver={sql server};server=srv;database=db;uid=;pwd="}),
+        ConnectionForm{"SqlServerNeither",
+                       [](OdbcDatabase& d) { return d.ConnectSqlServer("srv", "db", std::nullopt, std::nullopt); },
+                       "Driver=SQL Server;Server=srv;Database=db;Trusted_Connection=Yes;Connect Timeout=90"},
+        ConnectionForm{"SqlServerBoth",
+                       [](OdbcDatabase& d) { return d.ConnectSqlServer("srv", "db", Text("sa"), Text("pw")); },
+                       "driver={sql server};server=srv;database=db;uid=sa;pwd=pw"},
+        ConnectionForm{"SqlServerOnlyUser",
+                       [](OdbcDatabase& d) { return d.ConnectSqlServer("srv", "db", Text("sa"), std::nullopt); },
+                       "driver={sql server};server=srv;database=db;uid=sa;pwd="},
+        ConnectionForm{"SqlServerOnlyPassword",
+                       [](OdbcDatabase& d) { return d.ConnectSqlServer("srv", "db", std::nullopt, Text("pw")); },
+                       "driver={sql server};server=srv;database=db;uid=;pwd=pw"},
+        ConnectionForm{"SqlServerEmptyUser",
+                       [](OdbcDatabase& d) { return d.ConnectSqlServer("srv", "db", Text(""), std::nullopt); },
+                       "driver={sql server};server=srv;database=db;uid=;pwd="},
+        ConnectionForm{"AccessDefaults", [](OdbcDatabase& d) { return d.ConnectAccess("C:\\data\\a.mdb"); },
+                       "DBQ=C:\\data\\a.mdb;Pwd=;DRIVER={Microsoft Access Driver (*.mdb)};"},
+        ConnectionForm{"AccessOlderDriver",
+                       [](OdbcDatabase& d) { return d.ConnectAccess("C:\\data\\a.mdb", Text("pw"), false); },
+                       "DBQ=C:\\data\\a.mdb;Pwd=pw;DRIVER={Microsoft Access Driver (*.mdb)};"},
+        ConnectionForm{"AccessNewerDriver",
+                       [](OdbcDatabase& d) { return d.ConnectAccess("C:\\data\\a.accdb", Text("pw"), true); },
+                       "ODBC;DSN=MS Access Database;DBQ=C:\\data\\a.accdb;"
+                       "Driver={Microsoft Access Driver (*.mdb, *.accdb)};;DriverId=25;FIL=MS Access;"
+                       "MaxBufferSize=2048;PageTimeout=5;PWD=pw"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Connecting, AccessFormsAsTheDriverReceivesThem)
-{
-    {
-        OdbcDatabase database;
-        database.ConnectAccess("C:\\data\\a.mdb");
-        EXPECT_EQ(ReceivedText(), "DBQ=C:\\data\\a.mdb;Pwd=;DRIVER={Microsoft Access Driver (*.mdb)};");
-    }
-    standin::ClearJournal();
-    {
-        OdbcDatabase database;
-        database.ConnectAccess("C:\\data\\a.mdb", Text("pw"), false);
-        EXPECT_EQ(ReceivedText(), "DBQ=C:\\data\\a.mdb;Pwd=pw;DRIVER={Microsoft Access Driver (*.mdb)};");
-    }
-    standin::ClearJournal();
-    {
-        OdbcDatabase database;
-        database.ConnectAccess("C:\\data\\a.accdb", Text("pw"), true);
-        EXPECT_EQ(ReceivedText(),
-                  "ODBC;DSN=MS Access Database;DBQ=C:\\data\\a.accdb;"
-                  "Driver={Microsoft Access Driver (*.mdb, *.accdb)};;DriverId=25;FIL=MS Access;"
-                  "MaxBufferSize=2048;PageTimeout=5;PWD=pw");
-    }
-}
 
 TEST_F(Connecting, SuccessWithInformationCountsAsConnected)
 {

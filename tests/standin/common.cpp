@@ -197,17 +197,20 @@ void Call::PostAll(const std::vector<Diag>& diags) {
 }
 
 void Call::Wait(const Answer& answer) {
-    if (answer.delayMs <= 0 && !answer.hang) return;
+    if (answer.delayMs <= 0 && !answer.hang && answer.releaseFile.empty()) return;
     Json wait;
     wait["fn"] = "wait";
     wait["call"] = record_["fn"];
     wait["handle"] = record_["handle"];
     wait["delay_ms"] = answer.delayMs;
     wait["hang"] = answer.hang;
+    if (!answer.releaseFile.empty()) wait["release_file"] = answer.releaseFile;
     WriteJournal(wait);
     if (answer.hang) {
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
+    while (!answer.releaseFile.empty() && access(answer.releaseFile.c_str(), F_OK) != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
 }
 

@@ -53,7 +53,7 @@ Diag ParseDiag(const Json& value, const std::string& where) {
     return diag;
 }
 
-const std::initializer_list<const char*> kAnswerKeys = {"rc", "diagnostics", "delay_ms", "hang"};
+const std::initializer_list<const char*> kAnswerKeys = {"rc", "diagnostics", "delay_ms", "hang", "release_file"};
 
 // Reads the answer keys of an object whose other keys the caller checks.
 Answer ParseAnswerKeys(const Json& value, const std::string& where) {
@@ -75,6 +75,12 @@ Answer ParseAnswerKeys(const Json& value, const std::string& where) {
         if (answer.delayMs < 0) Fail(where + ".delay_ms", "must not be negative");
     }
     if (value.contains("hang")) answer.hang = ParseBool(value["hang"], where + ".hang");
+    if (value.contains("release_file")) {
+        const Json& path = value["release_file"];
+        if (!path.is_string() || path.get<std::string>().empty() || path.get<std::string>()[0] != '/')
+            Fail(where + ".release_file", "must be an absolute Unix path");
+        answer.releaseFile = path.get<std::string>();
+    }
     return answer;
 }
 
@@ -179,11 +185,11 @@ Column ParseColumn(const Json& value, const std::string& where) {
 
 StatementScript ParseStatement(const Json& value, const std::string& where, bool fallback) {
     if (fallback)
-        CheckKeys(value, where, {"rc", "diagnostics", "delay_ms", "hang", "prepare", "row_count",
-                                 "columns", "rows", "fetch_calls"});
+        CheckKeys(value, where, {"rc", "diagnostics", "delay_ms", "hang", "release_file", "prepare",
+                                 "row_count", "columns", "rows", "fetch_calls"});
     else
         CheckKeys(value, where, {"text", "contains", "rc", "diagnostics", "delay_ms", "hang",
-                                 "prepare", "row_count", "columns", "rows", "fetch_calls"});
+                                 "release_file", "prepare", "row_count", "columns", "rows", "fetch_calls"});
     StatementScript script;
     if (!fallback) script.match = ParseMatcher(value, where);
     script.execute = ParseAnswerKeys(value, where);
@@ -221,9 +227,10 @@ StatementScript ParseStatement(const Json& value, const std::string& where, bool
 
 BrowseScript ParseBrowse(const Json& value, const std::string& where, bool fallback) {
     if (fallback)
-        CheckKeys(value, where, {"rc", "diagnostics", "delay_ms", "hang", "answer"});
+        CheckKeys(value, where, {"rc", "diagnostics", "delay_ms", "hang", "release_file", "answer"});
     else
-        CheckKeys(value, where, {"text", "contains", "rc", "diagnostics", "delay_ms", "hang", "answer"});
+        CheckKeys(value, where,
+                  {"text", "contains", "rc", "diagnostics", "delay_ms", "hang", "release_file", "answer"});
     BrowseScript script;
     if (!fallback) script.match = ParseMatcher(value, where);
     script.answer = ParseAnswerKeys(value, where);
@@ -244,7 +251,7 @@ std::map<SQLINTEGER, AttributeScript> ParseAttributes(const Json& value, const s
         AttributeScript script;
         if (it.value().contains("set")) {
             const Json& set = it.value()["set"];
-            CheckKeys(set, at + ".set", {"rc", "diagnostics", "delay_ms", "hang", "value"});
+            CheckKeys(set, at + ".set", {"rc", "diagnostics", "delay_ms", "hang", "release_file", "value"});
             script.set = ParseAnswerKeys(set, at + ".set");
             if (set.contains("value")) script.setValue = ParseInt(set["value"], at + ".set.value");
         }
@@ -331,7 +338,8 @@ void ParseDatabaseModel(const Json& value, const std::string& where, Database& d
     if (value.contains("shrink")) {
         const std::string at = where + ".shrink";
         const Json& shrink = value["shrink"];
-        CheckKeys(shrink, at, {"text", "file", "size", "rc", "diagnostics", "delay_ms", "hang"});
+        CheckKeys(shrink, at,
+                  {"text", "file", "size", "rc", "diagnostics", "delay_ms", "hang", "release_file"});
         for (const char* key : {"text", "file", "size"})
             if (!shrink.contains(key)) Fail(at, std::string("needs \"") + key + "\"");
         StatementScript batch;
@@ -500,7 +508,8 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
     }
     if (json.contains("connect")) {
         const Json& connect = json["connect"];
-        CheckKeys(connect, where + ".connect", {"rc", "diagnostics", "delay_ms", "hang", "out_text"});
+        CheckKeys(connect, where + ".connect",
+                  {"rc", "diagnostics", "delay_ms", "hang", "release_file", "out_text"});
         s.connect = ParseAnswerKeys(connect, where + ".connect");
         if (connect.contains("out_text"))
             s.connectOutText = BytesOf(connect["out_text"], where + ".connect.out_text");

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/standin_support.h"
+#include "tests/support/test_files.h"
 
 using standin::Json;
 
@@ -199,6 +199,40 @@ TEST_F(StandinConnect, DelayedConnectRecordsItsWaitFirst) {
     EXPECT_EQ(waits[0]["call"], "SQLDriverConnect");
     EXPECT_EQ(waits[0]["delay_ms"], 200);
     EXPECT_LT(waits[0]["seq"].get<int64_t>(), connects[0]["seq"].get<int64_t>());
+}
+
+TEST_F(StandinConnect, HeldConnectAnswersOnlyOnceItsReleaseFileIsThere) {
+    const standin::ReleaseFile release("connect");
+    Json scenario;
+    scenario["connect"]["release_file"] = release.Path();
+    standin::WriteScenario(scenario);
+    SQLRETURN rc = SQL_ERROR;
+    std::thread connecting([&] { rc = Connect(kLogin); });
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        waiting = !standin::ReadCalls("wait").empty();
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waiting) << "the call has arrived";
+    EXPECT_TRUE(standin::ReadCalls("SQLDriverConnect").empty()) << "and waits";
+    release.Release();
+    connecting.join();
+    EXPECT_EQ(rc, SQL_SUCCESS);
+    auto journal = standin::ReadJournal();
+    auto waits = standin::Calls(journal, "wait");
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0]["release_file"], release.Path());
+    EXPECT_EQ(standin::Calls(journal, "SQLDriverConnect").size(), 1u);
+
+    scenario["connect"]["release_file"] = "relative/path";
+    standin::WriteScenario(scenario);
+    ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+    EXPECT_EQ(Connect(kLogin), SQL_ERROR);
+    const std::vector<Diag> diags = Diags(SQL_HANDLE_DBC, dbc);
+    const Diag* diag = FindDiag(diags, "HY000");
+    ASSERT_NE(diag, nullptr);
+    EXPECT_NE(diag->message.find("scenario.connect.release_file: must be an absolute Unix path"), std::string::npos)
+        << diag->message;
 }
 
 TEST_F(StandinConnect, ScenarioIsReadAgainAtEveryConnect) {
@@ -624,32 +658,6 @@ TEST_F(StandinStatement, GetDataConvertsNumbersAndRefusesWhatDoesNotFit) {
 
 // ---------------------------------------------------------------- the server model
 
-// A file in the test's data directory: its Unix path, which the driver opens,
-// and how this process opens it (through Z: under Wine).
-std::string ModelFilePath(const std::string& name) {
-    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
-}
-
-std::string LocalPath(const std::string& unixPath) {
-#ifdef _WIN32
-    return "Z:" + unixPath;
-#else
-    return unixPath;
-#endif
-}
-
-void MakeModelFile(const std::string& unixPath, long long size) {
-    std::ofstream out(LocalPath(unixPath), std::ios::binary | std::ios::trunc);
-    out.seekp(size - 1);
-    out.put('\0');
-}
-
-long long ModelFileSize(const std::string& unixPath) {
-    std::ifstream in(LocalPath(unixPath), std::ios::binary | std::ios::ate);
-    return in ? static_cast<long long>(in.tellg()) : -1;
-}
-
 const char kModelBatch[] =
     "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE WITH NO_WAIT;"
     "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE;"
@@ -661,10 +669,10 @@ class StandinModel : public StandinTest {
 protected:
     void SetUp() override {
         StandinTest::SetUp();
-        dataPath = ModelFilePath("model.mdf");
-        logPath = ModelFilePath("model_log.ldf");
-        MakeModelFile(dataPath, 2359297);  // one byte past 288 pages
-        MakeModelFile(logPath, 1048576);   // 128 pages exactly
+        dataPath = TestDataPath("model.mdf");
+        logPath = TestDataPath("model_log.ldf");
+        MakeFile(dataPath, 2359297);  // one byte past 288 pages
+        MakeFile(logPath, 1048576);   // 128 pages exactly
     }
 
     Json Database(const std::string& name, const Json& shrink = Json::object()) const {
@@ -674,7 +682,7 @@ protected:
                               {{"fileid", 2}, {"groupid", 0}, {"name", "BrenvalottiDB_log"},
                                {"filename", "Z:\\data\\model_log.ldf"}, {"path", logPath}},
                               {{"name", "gone"}, {"filename", "Z:\\data\\gone.ndf"},
-                               {"path", ModelFilePath("gone.ndf")}}}}};
+                               {"path", TestDataPath("gone.ndf")}}}}};
         if (!shrink.empty()) {
             Json s = shrink;
             s["text"] = kModelBatch;
@@ -727,7 +735,7 @@ void ExpectColumns(SQLHSTMT stmt, const std::vector<std::pair<std::string, SQLSM
 }
 
 TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp) {
-    std::remove(LocalPath(ModelFilePath("gone.ndf")).c_str());
+    std::remove(standin::LocalPath(TestDataPath("gone.ndf")).c_str());
     Open(Json{{"databases", {Database("Brenvalottidb")}}});
     ASSERT_EQ(Exec("select * from [Brenvalottidb].[dbo].[sysfiles]"), SQL_SUCCESS);
 
@@ -791,12 +799,12 @@ TEST_F(StandinModel, TheShrinkBatchCutsTheNamedFileUnlessItIsRejected) {
                  {"rejected", SQL_ERROR, 1048576}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeModelFile(logPath, 1048576);
+        MakeFile(logPath, 1048576);
         standin::ClearJournal();
         Reopen(Json{{"databases", {Database("Brenvalottidb", {{"rc", c.rc}})}}});
         EXPECT_EQ(Exec(kModelBatch), c.rc);
-        EXPECT_EQ(ModelFileSize(logPath), c.logSize);
-        EXPECT_EQ(ModelFileSize(dataPath), 2359297) << "only the named file";
+        EXPECT_EQ(FileSize(logPath), c.logSize);
+        EXPECT_EQ(FileSize(dataPath), 2359297) << "only the named file";
         const Json exec = standin::ReadCalls("SQLExecDirect").at(0);
         EXPECT_EQ(exec["matched"], "shrink");
         if (c.rc == SQL_ERROR) {
@@ -828,7 +836,7 @@ protected:
     }
 
     void OpenFresh(const Json& scenario, SQLULEN cursorType = SQL_CURSOR_FORWARD_ONLY) {
-        MakeModelFile(logPath, 1048576);
+        MakeFile(logPath, 1048576);
         standin::ClearJournal();
         if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         stmt = nullptr;
@@ -891,8 +899,8 @@ TEST_F(StandinBatch, TheShrinkBatchRunsStatementByStatement) {
     EXPECT_EQ(SQLMoreResults(stmt), SQL_SUCCESS);
     EXPECT_EQ(SQLMoreResults(stmt), SQL_SUCCESS);
     EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA);
-    EXPECT_EQ(ModelFileSize(logPath), 131072);
-    EXPECT_EQ(ModelFileSize(dataPath), 2359297);
+    EXPECT_EQ(FileSize(logPath), 131072);
+    EXPECT_EQ(FileSize(dataPath), 2359297);
 
     const auto journal = standin::ReadJournal();
     const Json first = standin::Calls(journal, "SQLExecDirect").at(0);
@@ -980,7 +988,7 @@ TEST_F(StandinBatch, OutcomesOfTheStatementsOfABatch) {
         const standin::Batch batch = OnlyBatch();
         EXPECT_EQ(batch.Ran(), c.ran);
         EXPECT_EQ(Recovery(batch), c.recovery);
-        EXPECT_EQ(ModelFileSize(logPath), c.logSize);
+        EXPECT_EQ(FileSize(logPath), c.logSize);
         if (c.ran.size() < static_cast<size_t>(batch.count) && c.states[c.ran.size()] != std::string("08S01"))
             EXPECT_EQ(batch.cancelled, batch.count - static_cast<int>(c.ran.size())) << "cancelled at the free";
         else
@@ -1034,7 +1042,7 @@ TEST_F(StandinBatch, TheLogIsCutOnlyInSimpleRecovery) {
         OpenFresh(Server(Json::object(), c.recovery));
         const SQLRETURN rc = Exec(c.text);
         EXPECT_EQ(rc, c.text.find("NO_INFOMSGS") == std::string::npos ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
-        EXPECT_EQ(ModelFileSize(logPath), c.logSize);
+        EXPECT_EQ(FileSize(logPath), c.logSize);
         ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
         EXPECT_EQ(IntColumn(stmt, 3), c.logSize / 8192) << "CurrentSize in pages";
         EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["out"].contains("cut"), c.logSize != 1048576);
@@ -1070,7 +1078,7 @@ TEST_F(StandinBatch, FreeingOrClosingCancelsThePendingStatements) {
         EXPECT_EQ(batch.NeverRan(), Numbers(3, 5));
         EXPECT_EQ(batch.cancelled, 3);
         EXPECT_EQ(Recovery(batch), "SIMPLE") << "the database is left in SIMPLE recovery";
-        EXPECT_EQ(ModelFileSize(logPath), 1048576);
+        EXPECT_EQ(FileSize(logPath), 1048576);
         if (stmt) {
             EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA) << "nothing left";
             EXPECT_EQ(Exec("ALTER DATABASE BrenvalottiDB SET RECOVERY FULL"), SQL_SUCCESS) << "the handle runs again";
@@ -1182,7 +1190,7 @@ TEST_F(StandinBatch, AnEntryForTheWholeTextAnswersItInOneGo) {
     EXPECT_TRUE(standin::ReadBatches().empty());
     ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY FULL"), SQL_SUCCESS);
     EXPECT_EQ(standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"]["Brenvalottidb"], "FULL");
-    EXPECT_EQ(ModelFileSize(logPath), 1048576);
+    EXPECT_EQ(FileSize(logPath), 1048576);
 }
 
 TEST_F(StandinBatch, RecoveryModelsAreTheServersUntilTheScenarioIsRewritten) {

@@ -43,6 +43,7 @@ struct Answer {
     std::vector<Diag> diagnostics;
     int64_t delayMs = 0;
     bool hang = false;
+    std::string releaseFile;  // a Unix path: answers only once a file is there
 };
 
 struct Login {

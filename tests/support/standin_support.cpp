@@ -15,17 +15,13 @@ namespace standin {
 
 namespace {
 
+// Wine hands the Windows process the Unix environment.
 std::string PathFromEnvironment(const char* variable) {
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0')
         throw std::runtime_error(std::string(variable) + " is not set");
-    std::string path = value;
-#ifdef _WIN32
-    // Wine hands the Windows process the Unix environment; the Unix root is
-    // drive Z: there.
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-#endif
-    return path;
+    const std::string path = value;
+    return path[0] == '/' ? LocalPath(path) : path;
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
@@ -37,6 +33,15 @@ void WriteFile(const std::string& path, const std::string& content) {
 }
 
 }  // namespace
+
+std::string LocalPath(const std::string& unixPath) {
+#ifdef _WIN32
+    // The Unix root is drive Z: there.
+    return "Z:" + unixPath;
+#else
+    return unixPath;
+#endif
+}
 
 std::string ScenarioPath() { return PathFromEnvironment("STANDIN_SCENARIO"); }
 std::string JournalPath() { return PathFromEnvironment("STANDIN_JOURNAL"); }
@@ -144,5 +149,15 @@ std::vector<Batch> Batches(const std::vector<Json>& journal) {
 }
 
 std::vector<Batch> ReadBatches() { return Batches(ReadJournal()); }
+
+ReleaseFile::ReleaseFile(const std::string& name) {
+    const char* journal = std::getenv("STANDIN_JOURNAL");
+    if (journal == nullptr || *journal == '\0') throw std::runtime_error("STANDIN_JOURNAL is not set");
+    const std::string path = journal;
+    unixPath_ = path.substr(0, path.rfind('/') + 1) + name + ".release";
+    std::remove(LocalPath(unixPath_).c_str());
+}
+
+void ReleaseFile::Release() const { WriteFile(LocalPath(unixPath_), ""); }
 
 }  // namespace standin

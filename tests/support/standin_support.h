@@ -18,6 +18,9 @@ namespace standin {
 
 using Json = nlohmann::json;
 
+// A Unix path as this process opens it: through drive Z: under Wine.
+std::string LocalPath(const std::string& unixPath);
+
 // The paths from STANDIN_SCENARIO and STANDIN_JOURNAL, as this process opens
 // them; throws std::runtime_error when the variable is not set.
 std::string ScenarioPath();
@@ -66,5 +69,18 @@ struct Batch {
 
 std::vector<Batch> Batches(const std::vector<Json>& journal);
 std::vector<Batch> ReadBatches();
+
+// The file of the answer key "release_file": a call scripted with Path()
+// waits until Release() has made the file. Beside the journal; a file of an
+// earlier run is removed at construction.
+class ReleaseFile {
+public:
+    explicit ReleaseFile(const std::string& name);
+    const std::string& Path() const { return unixPath_; }
+    void Release() const;
+
+private:
+    std::string unixPath_;
+};
 
 }  // namespace standin

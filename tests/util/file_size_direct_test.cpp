@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "tests/util/test_files.h"
+#include "tests/support/test_files.h"
 #include "util/file_size.h"
 
 namespace {
@@ -24,17 +24,17 @@ TEST(FileSizeTextDirect, SizedFileIsNotMeasuredASecondTime)
     ASSERT_FALSE(ScriptingLoaded());
 
     // 4 GiB: the low half of the size is 0, the size is not.
-    const Text path = DataPath("sized.bin");
+    const Text path = DrivePath(TestDataPath("sized.bin"));
     for (int64_t size : {1LL, 4294967296LL}) {
-        MakeFile(path, size);
+        MakeFile(TestDataPath("sized.bin"), size);
         EXPECT_EQ(GetFileSizeText(path), std::to_string(size));
         GetFileSizeText(path, true);
         EXPECT_FALSE(ScriptingLoaded()) << size;
     }
 
     // The witness sees the COM way when it is taken.
-    const Text empty = DataPath("empty.bin");
-    MakeFile(empty, 0);
+    MakeFile(TestDataPath("empty.bin"), 0);
+    const Text empty = DrivePath(TestDataPath("empty.bin"));
     EXPECT_EQ(GetFileSizeText(empty), "0");
     EXPECT_TRUE(ScriptingLoaded());
     CoUninitialize();

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/util/test_files.h"
+#include "tests/support/test_files.h"
 #include "util/file_size.h"
 
 namespace {
@@ -60,9 +60,9 @@ protected:
 
 TEST_F(FileSizeText, EmptyFileAndMissingPathAreBothZero)
 {
-    const Text empty = DataPath("empty.bin");
-    MakeFile(empty, 0);
-    for (const Text& path : {empty, DataPath("no-such-file.bin"), Text()}) {
+    MakeFile(TestDataPath("empty.bin"), 0);
+    const Text empty = DrivePath(TestDataPath("empty.bin"));
+    for (const Text& path : {empty, DrivePath(TestDataPath("no-such-file.bin")), Text()}) {
         EXPECT_EQ(GetFileSizeText(path), "0") << path;
         EXPECT_EQ(GetFileSizeText(path, false), "0") << path;
         EXPECT_EQ(GetFileSizeText(path, true), Wording("0", "0 bytes")) << path;
@@ -85,18 +85,18 @@ TEST_F(FileSizeText, FormatsInTheSystemWordingWithTwoReplacements)
         {2048, "2.00 KB", "2.00 KB"},
         {5000000000LL, "4.65 GB", "4.65 GB"},
     };
-    const Text path = DataPath("sized.bin");
+    const Text path = DrivePath(TestDataPath("sized.bin"));
     for (const Case& c : cases) {
-        MakeFile(path, c.size);
+        MakeFile(TestDataPath("sized.bin"), c.size);
         EXPECT_EQ(GetFileSizeText(path, true), Wording(c.chinese, c.western)) << c.size;
     }
 }
 
 TEST_F(FileSizeText, UnformattedIsThePlainDigits)
 {
-    const Text path = DataPath("digits.bin");
+    const Text path = DrivePath(TestDataPath("digits.bin"));
     for (int64_t size : {1234567LL, 4294967296LL, 5000000000LL}) {
-        MakeFile(path, size);
+        MakeFile(TestDataPath("digits.bin"), size);
         EXPECT_EQ(GetFileSizeText(path), std::to_string(size));
     }
 }
@@ -105,7 +105,7 @@ TEST_F(FileSizeText, UnformattedIsThePlainDigits)
 // its size, whatever the thread's COM was before, and leaves it as it was.
 TEST_F(FileSizeText, FileHeldWithoutReadSharingIsMeasuredAnotherWay)
 {
-    const Text path = DataPath("held.bin");
+    const Text path = DrivePath(TestDataPath("held.bin"));
     HeldFile held(path, 300);
     ASSERT_TRUE(held.Held());
     ASSERT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -52,8 +52,18 @@ TEST(PumpingDelayDueTime, FollowsTheUnitTable)
 
 TEST(PumpingDelay, ReturnsAtOnceForADueTimeInThePast)
 {
-    EXPECT_TRUE(PumpingDelay(0));
-    EXPECT_TRUE(PumpingDelay(-5, 1));
+    // Due now, and half a minute ago: read as a wait of that length
+    // instead, the last two would take 30 s.
+    struct Case {
+        int64_t duration;
+        std::optional<int32_t> unit;
+    };
+    const Case cases[] = {{0, std::nullopt}, {-30, 1}, {-30000, std::nullopt}};
+    for (const Case& c : cases) {
+        const double start = NowMs();
+        EXPECT_TRUE(PumpingDelay(c.duration, c.unit));
+        EXPECT_LT(NowMs() - start, 15000) << c.duration;
+    }
 }
 
 TEST(PumpingDelay, DoesNotEndBeforeTheDueTime)
@@ -126,20 +136,31 @@ TEST(PumpingDelay, HandlesMessagesAsTheyArrive)
     ASSERT_NE(probe.Handle(), nullptr);
     const HWND window = probe.Handle();
 
-    const double start = NowMs();
-    std::thread other([window] {
-        Sleep(50);
+    const HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([window, started] {
+        SetEvent(started);
         PostMessageW(window, WM_APP, 0, 0);
-        Sleep(50);
-        // Returns only once the delaying thread has handled it.
+        // Each send returns only once the delaying thread has handled it, so
+        // the second one arrives while the delay is under way.
+        SendMessageW(window, WM_APP + 1, 0, 0);
         SendMessageW(window, WM_APP + 1, 0, 0);
     });
+    EXPECT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0);
+    const double start = NowMs();
     PumpingDelay(1000);
     const double end = NowMs();
+    const int posted = CountingWindow::posted;
+    const int sent = CountingWindow::sent;
+    // A send left unhandled would keep the other thread waiting for this one.
+    for (MSG message; CountingWindow::sent < 2 && NowMs() - end < 10000;) {
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+        Sleep(5);
+    }
     other.join();
+    CloseHandle(started);
 
-    EXPECT_EQ(CountingWindow::posted, 1);
-    EXPECT_EQ(CountingWindow::sent, 1);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(sent, 2);
     // Handled during the wait, not once it was over.
     EXPECT_LT(CountingWindow::postedHandledAt - start, 1000);
     EXPECT_LT(CountingWindow::sentHandledAt - start, 1000);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/messages.h"
 #include "util/startup.h"
 #include "util/timed_message_box.h"
 
@@ -205,7 +206,7 @@ BOOL CALLBACK FindBox(HWND window, LPARAM found)
 {
     wchar_t name[16] = {};
     GetClassNameW(window, name, 16);
-    if (std::wstring(name) == L"#32770" && IsWindowVisible(window)) {
+    if (std::wstring(name) == kMessageBoxClass && IsWindowVisible(window)) {
         *reinterpret_cast<HWND*>(found) = window;
         return FALSE;
     }

@@ -82,13 +82,29 @@ TEST(WideToTextCp, WithoutCodePageFollowsTheAnsiCodePage)
     EXPECT_EQ(WideToTextCp(kFriendlyReminderWide), WideToTextCp(kFriendlyReminderWide, CP_ACP));
 }
 
-TEST(BytesDataAddress, GivesTheFirstByte)
+// A system function reads and writes the array itself through the address.
+TEST(BytesDataAddress, HandsTheArraysOwnBytesToASystemFunction)
+{
+    const ByteArray gbk = kFriendlyReminderGbk;
+    ByteArray wide(8, 0xEE);
+    ASSERT_EQ(MultiByteToWideChar(936, 0, reinterpret_cast<const char*>(BytesDataAddress(gbk)), 8,
+                                  reinterpret_cast<wchar_t*>(BytesDataAddress(wide)), 4),
+              4);
+    EXPECT_EQ(wide, kFriendlyReminderWide);
+
+    ByteArray again(8, 0xEE);
+    ASSERT_EQ(MultiByteToWideChar(936, 0, reinterpret_cast<const char*>(BytesDataAddressOrNull(gbk)), 8,
+                                  reinterpret_cast<wchar_t*>(BytesDataAddressOrNull(again)), 4),
+              4);
+    EXPECT_EQ(again, kFriendlyReminderWide);
+}
+
+TEST(BytesDataAddress, OrNullGivesNullForAnEmptyArray)
 {
     ByteArray empty;
-    ByteArray four = {1, 2, 3, 4};
+    const ByteArray constEmpty;
     EXPECT_EQ(BytesDataAddressOrNull(empty), nullptr);
-    EXPECT_EQ(BytesDataAddressOrNull(four), &four[0]);
-    EXPECT_EQ(BytesDataAddress(four), &four[0]);
+    EXPECT_EQ(BytesDataAddressOrNull(constEmpty), nullptr);
 }
 
 }  // namespace

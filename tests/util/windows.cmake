@@ -8,3 +8,9 @@ logclean_add_test(util_file_size_c_test SOURCES file_size_test.cpp LIBS util WIN
 logclean_add_test(util_file_size_direct_test SOURCES file_size_direct_test.cpp LIBS util WINDOWS_ONLY)
 logclean_add_test(util_pumping_delay_test SOURCES pumping_delay_test.cpp LIBS util WINDOWS_ONLY)
 logclean_add_test(util_timed_message_box_test SOURCES timed_message_box_test.cpp LIBS util WINDOWS_ONLY)
+if(WIN32)
+  # The window search walks every top-level window of the desktop in one
+  # pass; windows that other tests make and destroy meanwhile would cut the
+  # pass short or reorder it.
+  set_tests_properties(util_timed_message_box_test PROPERTIES RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,29 @@
+// Files in the test's own data directory (LOGCLEAN_TEST_DATA), named by their
+// Unix paths, among them the database files of the stand-in's server model,
+// which are real files on disk.
+#pragma once
+
+#include <string>
+
+#include "tests/support/standin_support.h"
+
+// Unix path of a file in the test's data directory.
+std::string TestDataPath(const std::string& name);
+
+// The path as a Windows program names the file, and as the server reports
+// it: under Wine the Unix root is drive Z:, so "/d/x.mdf" is "Z:\d\x.mdf".
+std::string DrivePath(const std::string& unixPath);
+
+// Makes the file size bytes long (sparse); a failure fails the test.
+void MakeFile(const std::string& unixPath, long long size);
+
+// The file's size in bytes; -1 when there is none.
+long long FileSize(const std::string& unixPath);
+
+// The model database's data file (288 pages) and log file (128 pages).
+constexpr long long kDataFileBytes = 2359296;
+constexpr long long kLogFileBytes = 1048576;
+
+// A file of a database of the server model, kept at unixPath and reported
+// by the server as its DrivePath.
+standin::Json ModelFile(const std::string& name, const std::string& unixPath);
