@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -28,15 +29,15 @@ constexpr int kStatusLabelId = kFirstUnitId + 2;
 const wchar_t kBoxClass[] = L"#32770";
 const wchar_t kListingDoneText[] = L"已努力找到文件且为您计算好大小，请批阅。";
 const wchar_t kHintText[] = L"请注意查看日志大小，小于50M，就别蹂躏了！";
-const char kBatch[] =
-    "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE WITH NO_WAIT;"
-    "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE;"
-    "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY);"
-    "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL WITH NO_WAIT;"
-    "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL;";
 constexpr long long kDataBytes = 2359296;
 constexpr long long kLogBytes = 1048576;
 constexpr long long kShrunkBytes = 131072;
+
+std::string DataPath(const std::string& name)
+{
+    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
+}
 
 void MakeFile(const std::string& unixPath, long long size)
 {
@@ -120,12 +121,14 @@ int main(int argc, char** argv)
     if (!FindPrograms(shipped, bare)) {
         return 1;
     }
-    const std::string dataPath = TestDataPath("Brenvalottidb.mdf");
-    const std::string logPath = TestDataPath("Brenvalottidb_log.ldf");
+    const std::string dataPath = DataPath("Brenvalottidb.mdf");
+    const std::string logPath = DataPath("Brenvalottidb_log.ldf");
+    // The server runs the batch statement by statement, as the program reads it.
+    Json log = File(2, 0, "BrenvalottiDB_log", logPath);
+    log["shrink_to"] = kShrunkBytes;
     Json database = {{"name", "Brenvalottidb"},
-                     {"files", Json::array({File(1, 1, "Brenvalottidb", dataPath),
-                                            File(2, 0, "BrenvalottiDB_log", logPath)})},
-                     {"shrink", {{"text", kBatch}, {"file", "BrenvalottiDB_log"}, {"size", kShrunkBytes}, {"rc", 0}}}};
+                     {"recovery", "FULL"},
+                     {"files", Json::array({File(1, 1, "Brenvalottidb", dataPath), log})}};
     standin::WriteScenario({{"databases", Json::array({database})}});
 
     auto shrinkShipped = [&] {
