@@ -26,8 +26,7 @@ std::array<FileColumn, 3> ReadOrder(StatementHandle query)
         {database->FindColumn(query, "filename"), FileColumn::FileName},
         {database->FindColumn(query, "size"), FileColumn::Size},
     }};
-    std::stable_sort(columns.begin(), columns.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(columns.begin(), columns.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return {columns[0].second, columns[1].second, columns[2].second};
 }
 

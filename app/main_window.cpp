@@ -32,8 +32,8 @@ UnitDescription Unit(UnitKind kind, const char* name, int left, int top, int wid
     return unit;
 }
 
-UnitDescription Label(const char* name, int left, int top, int width, int height, const char* caption,
-                      int fontHeight, int fontWeight, bool centred, bool wrapped)
+UnitDescription Label(const char* name, int left, int top, int width, int height, const char* caption, int fontHeight,
+                      int fontWeight, bool centred, bool wrapped)
 {
     UnitDescription label = Unit(UnitKind::TransparentLabel, name, left, top, width, height);
     label.caption = caption;

@@ -36,11 +36,10 @@ constexpr DWORD kClickAgainMs = 3000;
 
 std::string Utf8(const std::wstring& text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
 }
 
@@ -205,8 +204,8 @@ private:
         std::vector<HWND> alsoShown;
         if (box != nullptr) alsoShown.push_back(box);
         const bool saved = SaveScreenshot(view_->Handle(), path, alsoShown);
-        Say(name + (saved ? L"" : L" (no screenshot)") + L"  status (" +
-            ColourName(view_->TextColor(kStatusLabel)) + L"): " + OneLine(view_->Caption(kStatusLabel)));
+        Say(name + (saved ? L"" : L" (no screenshot)") + L"  status (" + ColourName(view_->TextColor(kStatusLabel)) +
+            L"): " + OneLine(view_->Caption(kStatusLabel)));
         if (withSizes) {
             Say(L"  sizes: " + OneLine(view_->Caption(kSizeTextLabel)));
         }

@@ -40,8 +40,7 @@ bool ReadRecord(SQLHSTMT statement, SQLSMALLINT number, Record& record)
         // Cut to the buffer: ask again with room for all of it.
         message.assign(static_cast<size_t>(length) + 1, '\0');
         rc = SQLGetDiagRec(SQL_HANDLE_STMT, statement, number, state, &native,
-                           reinterpret_cast<SQLCHAR*>(message.data()),
-                           static_cast<SQLSMALLINT>(length + 1), &length);
+                           reinterpret_cast<SQLCHAR*>(message.data()), static_cast<SQLSMALLINT>(length + 1), &length);
     }
     if (!SucceededOrInfo(rc)) {
         return false;

@@ -33,8 +33,8 @@ Text OdbcDatabase::BrowseConnect(const Text& connectionText)
     // whatever the driver had to say, or the blanks. The text goes as it is,
     // the empty one included.
     auto* request = reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionText.c_str()));
-    NotExamined(SQLBrowseConnect(connectionHandle, request, SQL_NTS, reinterpret_cast<SQLCHAR*>(buffer.data()),
-                                 2048, &length));
+    NotExamined(
+        SQLBrowseConnect(connectionHandle, request, SQL_NTS, reinterpret_cast<SQLCHAR*>(buffer.data()), 2048, &length));
     return TrimSpaces(buffer);
 }
 
@@ -44,11 +44,9 @@ int32_t OdbcDatabase::ListServers(TextArray& names)
     return ReadNameList(answer, "SERVER:", TextBetween(answer, "={", "}"), names);
 }
 
-int32_t OdbcDatabase::ListDatabases(const Text& server, const Text& user, const Text& password,
-                                    TextArray& names)
+int32_t OdbcDatabase::ListDatabases(const Text& server, const Text& user, const Text& password, TextArray& names)
 {
-    const Text answer = BrowseConnect("Driver={SQL Server};SERVER=" + server + ";UID=" + user +
-                                      ";PWD=" + password);
+    const Text answer = BrowseConnect("Driver={SQL Server};SERVER=" + server + ";UID=" + user + ";PWD=" + password);
     return ReadNameList(answer, "DATABASE", TextBetween(answer, "={", "}"), names);
 }
 

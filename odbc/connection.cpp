@@ -24,8 +24,7 @@ OdbcDatabase::OdbcDatabase()
     // the failure of the first connect.
     NotExamined(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environmentHandle));
     NotExamined(SQLSetEnvAttr(environmentHandle, SQL_ATTR_ODBC_VERSION,
-                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)),
-                              SQL_IS_INTEGER));
+                              reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)), SQL_IS_INTEGER));
 }
 
 OdbcDatabase::~OdbcDatabase()
@@ -57,22 +56,19 @@ bool OdbcDatabase::ConnectWithString(const Text& connectionText)
     }
     Text out = MakeSpaces(1024);
     SQLSMALLINT outLength = 0;
-    SQLRETURN rc = SQLDriverConnect(connectionHandle, nullptr,
-                                    TextArgument(connectionText),
-                                    ConnectionTextLength(connectionText),
-                                    reinterpret_cast<SQLCHAR*>(out.data()), 1024, &outLength,
-                                    SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc =
+        SQLDriverConnect(connectionHandle, nullptr, TextArgument(connectionText), ConnectionTextLength(connectionText),
+                         reinterpret_cast<SQLCHAR*>(out.data()), 1024, &outLength, SQL_DRIVER_NOPROMPT);
     return ConnectSucceeded(rc);
 }
 
-bool OdbcDatabase::ConnectSqlServer(const Text& server, const Text& database,
-                                    const std::optional<Text>& user,
+bool OdbcDatabase::ConnectSqlServer(const Text& server, const Text& database, const std::optional<Text>& user,
                                     const std::optional<Text>& password)
 {
     Text text;
     if (user || password) {
-        text = "driver={sql server};server=" + server + ";database=" + database +
-               ";uid=" + user.value_or(Text()) + ";pwd=" + password.value_or(Text());
+        text = "driver={sql server};server=" + server + ";database=" + database + ";uid=" + user.value_or(Text()) +
+               ";pwd=" + password.value_or(Text());
     } else {
         // A fixed text, its Connect Timeout included: SQL Server's ODBC
         // drivers skip an attribute of this spelling (newer ones read
@@ -92,7 +88,8 @@ bool OdbcDatabase::ConnectAccess(const Text& databasePath, const std::optional<T
     if (newerDriver.value_or(false)) {
         text = "ODBC;DSN=MS Access Database;DBQ=" + databasePath +
                ";Driver={Microsoft Access Driver (*.mdb, *.accdb)};;DriverId=25;FIL=MS Access;"
-               "MaxBufferSize=2048;PageTimeout=5;PWD=" + pwd;
+               "MaxBufferSize=2048;PageTimeout=5;PWD=" +
+               pwd;
     } else {
         text = "DBQ=" + databasePath + ";Pwd=" + pwd + ";DRIVER={Microsoft Access Driver (*.mdb)};";
     }
@@ -126,7 +123,6 @@ int32_t OdbcDatabase::GetConnectionTimeout()
     }
     SQLINTEGER length = 0;
     // Not examined: a failed read leaves the 0 the value starts with.
-    NotExamined(SQLGetConnectAttr(connectionHandle, SQL_ATTR_CONNECTION_TIMEOUT, &value, SQL_IS_UINTEGER,
-                                  &length));
+    NotExamined(SQLGetConnectAttr(connectionHandle, SQL_ATTR_CONNECTION_TIMEOUT, &value, SQL_IS_UINTEGER, &length));
     return static_cast<int32_t>(value);
 }

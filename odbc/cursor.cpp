@@ -73,8 +73,8 @@ Text OdbcDatabase::GetColumnName(StatementHandle statement, int32_t column)
     SQLSMALLINT nullable = 0;
     // A name that does not fit comes back truncated with SQL_SUCCESS_WITH_INFO,
     // and a truncated name is no name.
-    if (!Succeeded(SQLDescribeCol(statement, *number, reinterpret_cast<SQLCHAR*>(buffer.data()), 255,
-                                  &nameLength, &dataType, &columnSize, &decimalDigits, &nullable))) {
+    if (!Succeeded(SQLDescribeCol(statement, *number, reinterpret_cast<SQLCHAR*>(buffer.data()), 255, &nameLength,
+                                  &dataType, &columnSize, &decimalDigits, &nullable))) {
         return Text();
     }
     return Text(buffer.c_str());
@@ -101,9 +101,8 @@ int32_t OdbcDatabase::GetColumnSize(StatementHandle statement, int32_t column)
         return 0;
     }
     // Sizes beyond 32 bits would otherwise wrap into negative numbers.
-    return description.columnSize > static_cast<SQLULEN>(INT32_MAX)
-               ? INT32_MAX
-               : static_cast<int32_t>(description.columnSize);
+    return description.columnSize > static_cast<SQLULEN>(INT32_MAX) ? INT32_MAX
+                                                                    : static_cast<int32_t>(description.columnSize);
 }
 
 bool OdbcDatabase::IsColumnNullable(StatementHandle statement, int32_t column)

@@ -28,8 +28,7 @@ void FreeHandle(SQLSMALLINT type, SQLHANDLE& handle)
 
 SQLCHAR* TextArgument(const Text& text)
 {
-    return TextLength(text) == 0 ? nullptr
-                                 : reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+    return TextLength(text) == 0 ? nullptr : reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
 }
 
 SQLINTEGER TextArgumentLength(const Text& text) { return static_cast<SQLINTEGER>(TextLength(text)); }

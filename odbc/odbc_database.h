@@ -32,11 +32,9 @@ public:
     virtual SQLHDBC GetConnectionHandle();
     virtual void SetConnectionHandle(SQLHDBC handle);
     virtual bool ConnectWithString(const Text& connectionText);
-    virtual bool ConnectSqlServer(const Text& server, const Text& database,
-                                  const std::optional<Text>& user = {},
+    virtual bool ConnectSqlServer(const Text& server, const Text& database, const std::optional<Text>& user = {},
                                   const std::optional<Text>& password = {});
-    virtual bool ConnectAccess(const Text& databasePath,
-                               const std::optional<Text>& password = {},
+    virtual bool ConnectAccess(const Text& databasePath, const std::optional<Text>& password = {},
                                std::optional<bool> newerDriver = {});
     virtual bool Disconnect();
 
@@ -92,8 +90,7 @@ public:
     virtual int32_t GetDiagnostics(Text& state, Text& message);
     virtual Text BrowseConnect(const Text& connectionText);
     virtual int32_t ListServers(TextArray& names);
-    virtual int32_t ListDatabases(const Text& server, const Text& user, const Text& password,
-                                  TextArray& names);
+    virtual int32_t ListDatabases(const Text& server, const Text& user, const Text& password, TextArray& names);
 
     // Runs a text of one or more statements to its end on a statement of its
     // own with a default result set: every further result is reached through
@@ -113,8 +110,7 @@ private:
 
     // The part of text between the markers; "#引号" in a marker stands for '"'.
     static Text TextBetween(const Text& text, const Text& leftMarker, const Text& rightMarker,
-                            std::optional<int32_t> start = {},
-                            std::optional<bool> ignoreCase = {});
+                            std::optional<int32_t> start = {}, std::optional<bool> ignoreCase = {});
 
     SQLHENV environmentHandle = SQL_NULL_HENV;
     SQLHDBC connectionHandle = SQL_NULL_HDBC;

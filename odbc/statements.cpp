@@ -18,10 +18,9 @@ namespace {
 void SetCursorType(SQLHSTMT statement, std::optional<int32_t> cursorType)
 {
     // Not examined: the statement runs with whatever cursor the driver grants.
-    NotExamined(SQLSetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE,
-                               reinterpret_cast<SQLPOINTER>(
-                                   static_cast<SQLLEN>(cursorType.value_or(SQL_CURSOR_KEYSET_DRIVEN))),
-                               0));
+    NotExamined(SQLSetStmtAttr(
+        statement, SQL_ATTR_CURSOR_TYPE,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(cursorType.value_or(SQL_CURSOR_KEYSET_DRIVEN))), 0));
 }
 
 // ODBC reads the value and the indicator at execution, not at binding.
@@ -29,10 +28,10 @@ SQLRETURN BindBytes(SQLHSTMT statement, int32_t number, const ByteArray& bytes, 
 {
     const int count = BytesLength(bytes);
     *indicator = count;
-    return SQLBindParameter(statement, static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT,
-                            SQL_C_BINARY, SQL_LONGVARBINARY, static_cast<SQLULEN>(count), 0,
-                            const_cast<unsigned char*>(BytesDataAddressOrNull(bytes)),
-                            static_cast<SQLLEN>(count), indicator);
+    return SQLBindParameter(statement, static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT, SQL_C_BINARY,
+                            SQL_LONGVARBINARY, static_cast<SQLULEN>(count), 0,
+                            const_cast<unsigned char*>(BytesDataAddressOrNull(bytes)), static_cast<SQLLEN>(count),
+                            indicator);
 }
 
 // Length indicators of BindParameter bindings, which must outlive the call:
@@ -91,8 +90,7 @@ bool OdbcDatabase::Execute(const Text& sql, SQLLEN* rowCount)
     return Succeeded(rc);
 }
 
-bool OdbcDatabase::ExecuteWithParameters(const Text& sql, SQLLEN* rowCount,
-                                         const std::optional<ByteArray>& parameter1,
+bool OdbcDatabase::ExecuteWithParameters(const Text& sql, SQLLEN* rowCount, const std::optional<ByteArray>& parameter1,
                                          const std::optional<ByteArray>& parameter2,
                                          const std::optional<ByteArray>& parameter3,
                                          const std::optional<ByteArray>& parameter4,
@@ -107,8 +105,7 @@ bool OdbcDatabase::ExecuteWithParameters(const Text& sql, SQLLEN* rowCount,
     if (!Succeeded(SQLPrepare(statement.Get(), TextArgument(sql), SQL_NTS))) {
         return false;
     }
-    const std::optional<ByteArray>* parameters[] = {&parameter1, &parameter2, &parameter3,
-                                                    &parameter4, &parameter5};
+    const std::optional<ByteArray>* parameters[] = {&parameter1, &parameter2, &parameter3, &parameter4, &parameter5};
     for (int k = 0; k < 5 && parameters[k]->has_value(); ++k) {
         // Not examined: a failed binding does not stop the chain; the
         // execution decides.
@@ -146,10 +143,7 @@ StatementHandle OdbcDatabase::PrepareQuery(const Text& sql, std::optional<int32_
     return statement.Release();
 }
 
-bool OdbcDatabase::ExecutePrepared(StatementHandle statement)
-{
-    return Succeeded(SQLExecute(statement));
-}
+bool OdbcDatabase::ExecutePrepared(StatementHandle statement) { return Succeeded(SQLExecute(statement)); }
 
 bool OdbcDatabase::BindParameter(StatementHandle statement, int32_t number, const ByteArray& bytes)
 {

@@ -7,8 +7,7 @@ namespace {
 
 SQLRETURN SetAutocommit(SQLHDBC connection, SQLULEN mode)
 {
-    return SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
-                             reinterpret_cast<SQLPOINTER>(mode), SQL_IS_UINTEGER);
+    return SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), SQL_IS_UINTEGER);
 }
 
 bool EndTransaction(SQLHDBC connection, SQLSMALLINT completion)
@@ -22,10 +21,7 @@ bool EndTransaction(SQLHDBC connection, SQLSMALLINT completion)
 
 }  // namespace
 
-bool OdbcDatabase::BeginTransaction()
-{
-    return Succeeded(SetAutocommit(connectionHandle, SQL_AUTOCOMMIT_OFF));
-}
+bool OdbcDatabase::BeginTransaction() { return Succeeded(SetAutocommit(connectionHandle, SQL_AUTOCOMMIT_OFF)); }
 
 bool OdbcDatabase::Rollback() { return EndTransaction(connectionHandle, SQL_ROLLBACK); }
 
@@ -39,10 +35,9 @@ int32_t OdbcDatabase::GetDiagnostics(Text& state, Text& message)
         Text messageBuffer = MakeSpaces(512);
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        SQLRETURN rc = SQLGetDiagRec(SQL_HANDLE_DBC, connectionHandle, record,
-                                     reinterpret_cast<SQLCHAR*>(stateBuffer.data()), &native,
-                                     reinterpret_cast<SQLCHAR*>(messageBuffer.data()), 512,
-                                     &length);
+        SQLRETURN rc =
+            SQLGetDiagRec(SQL_HANDLE_DBC, connectionHandle, record, reinterpret_cast<SQLCHAR*>(stateBuffer.data()),
+                          &native, reinterpret_cast<SQLCHAR*>(messageBuffer.data()), 512, &length);
         if (Failed(rc)) {
             return 0;
         }

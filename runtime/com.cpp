@@ -47,8 +47,7 @@ bool DispatchId(IDispatch* object, const Text& name, DISPID& id)
 }
 
 // Invokes the named member; the result stays empty when anything fails.
-void Invoke(const ComObject& object, const Text& name, WORD kind, VARIANT* arguments, UINT count,
-            ComVariant& result)
+void Invoke(const ComObject& object, const Text& name, WORD kind, VARIANT* arguments, UINT count, ComVariant& result)
 {
     DISPID id = DISPID_UNKNOWN;
     if (object.Empty() || !DispatchId(object.Get(), name, id)) {
@@ -57,8 +56,8 @@ void Invoke(const ComObject& object, const Text& name, WORD kind, VARIANT* argum
     DISPPARAMS parameters = {arguments, nullptr, count, 0};
     EXCEPINFO exception = {};
     UINT badArgument = 0;
-    const HRESULT hr = object.Get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &parameters,
-                                            result.Out(), &exception, &badArgument);
+    const HRESULT hr = object.Get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &parameters, result.Out(),
+                                            &exception, &badArgument);
     if (hr == DISP_E_EXCEPTION) {
         sysFreeString(exception.bstrSource);
         sysFreeString(exception.bstrDescription);
@@ -89,10 +88,7 @@ void ComObject::Reset()
 
 ComVariant::ComVariant() { variantInit(&value_); }
 
-ComVariant::ComVariant(ComVariant&& other) noexcept : value_(other.value_)
-{
-    variantInit(&other.value_);
-}
+ComVariant::ComVariant(ComVariant&& other) noexcept : value_(other.value_) { variantInit(&other.value_); }
 
 ComVariant& ComVariant::operator=(ComVariant&& other) noexcept
 {
@@ -119,8 +115,7 @@ bool ComObjectCreate(ComObject& object, const Text& progId)
         return false;
     }
     IDispatch* created = nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch,
-                                reinterpret_cast<void**>(&created))) ||
+    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, reinterpret_cast<void**>(&created))) ||
         created == nullptr) {
         return false;
     }

@@ -33,13 +33,12 @@ std::optional<Text> WideToGbkExact(const std::wstring& text)
     }
     const int length = static_cast<int>(text.size());
     BOOL usedDefault = FALSE;
-    const int size = WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, text.c_str(), length, nullptr, 0,
-                                         nullptr, &usedDefault);
+    const int size = WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, text.c_str(), length, nullptr, 0, nullptr,
+                                         &usedDefault);
     if (size == 0 || usedDefault) {
         return std::nullopt;
     }
     Text gbk(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, text.c_str(), length, gbk.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, text.c_str(), length, gbk.data(), size, nullptr, nullptr);
     return gbk;
 }

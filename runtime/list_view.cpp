@@ -67,8 +67,7 @@ int ListViewInsertItem(const WindowDescription& window, const Text& unit)
     return index;
 }
 
-void ListViewSetItemText(const WindowDescription& window, const Text& unit, int item, int column,
-                         const Text& text)
+void ListViewSetItemText(const WindowDescription& window, const Text& unit, int item, int column, const Text& text)
 {
     OnUiThread([&] {
         if (HWND list = ListView(window, unit)) {

@@ -61,10 +61,7 @@ void OnEraseBackground(HWND window, const WindowState& state, HDC dc)
 }
 
 // The frame allows neither, but a message could still ask.
-bool RefusedSystemCommand(WPARAM command)
-{
-    return (command & 0xFFF0) == SC_MAXIMIZE || (command & 0xFFF0) == SC_SIZE;
-}
+bool RefusedSystemCommand(WPARAM command) { return (command & 0xFFF0) == SC_MAXIMIZE || (command & 0xFFF0) == SC_SIZE; }
 
 void OnGetMinMaxInfo(const WindowState& state, MINMAXINFO* info)
 {

@@ -15,10 +15,7 @@ struct View {
 
 View AsView(const Text& text) { return {text.c_str(), std::strlen(text.c_str())}; }
 
-int ClampToInt(size_t n)
-{
-    return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
-}
+int ClampToInt(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
 bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
@@ -74,8 +71,7 @@ bool MatchesAt(View text, size_t pos, View search, bool ignoreCase)
 // known as for BoundaryAtOrAfter.
 size_t FindFrom(View text, View search, size_t from, bool ignoreCase, size_t known = 0)
 {
-    for (size_t pos = BoundaryAtOrAfter(text, from, known); pos < text.size;
-         pos += CharLength(text, pos)) {
+    for (size_t pos = BoundaryAtOrAfter(text, from, known); pos < text.size; pos += CharLength(text, pos)) {
         if (MatchesAt(text, pos, search, ignoreCase)) {
             return pos;
         }
@@ -143,8 +139,8 @@ int FindText(const Text& text, const Text& search, std::optional<int> start, boo
     return pos == Text::npos ? -1 : ClampToInt(pos + 1);
 }
 
-Text ReplaceText(const Text& text, const Text& search, const Text& replacement,
-                 std::optional<int> start, std::optional<int> count, bool ignoreCase)
+Text ReplaceText(const Text& text, const Text& search, const Text& replacement, std::optional<int> start,
+                 std::optional<int> count, bool ignoreCase)
 {
     const View view = AsView(text);
     const View needle = AsView(search);
@@ -179,8 +175,8 @@ TextArray SplitText(const Text& text, const Text& separator, std::optional<int> 
 {
     const View view = AsView(text);
     const View needle = AsView(separator);
-    const size_t limit = maxCount.has_value() ? (*maxCount < 1 ? 0 : static_cast<size_t>(*maxCount))
-                                              : static_cast<size_t>(-1);
+    const size_t limit =
+        maxCount.has_value() ? (*maxCount < 1 ? 0 : static_cast<size_t>(*maxCount)) : static_cast<size_t>(-1);
     TextArray pieces;
     if (view.size == 0 || limit == 0) {
         return pieces;
@@ -192,8 +188,7 @@ TextArray SplitText(const Text& text, const Text& separator, std::optional<int> 
     size_t pieceStart = 0;
     size_t known = 0;
     while (pieces.size() < limit) {
-        const size_t pos = pieceStart < view.size ? FindFrom(view, needle, pieceStart, false, known)
-                                                  : Text::npos;
+        const size_t pos = pieceStart < view.size ? FindFrom(view, needle, pieceStart, false, known) : Text::npos;
         if (pos == Text::npos) {
             if (pieceStart < view.size) {
                 pieces.emplace_back(view.data + pieceStart, view.size - pieceStart);
@@ -217,8 +212,7 @@ Text TrimSpaces(const Text& text)
     // character, which only the scan from the first byte can tell.
     for (size_t pos = 0; pos < view.size;) {
         const size_t length = CharLength(view, pos);
-        const bool blank =
-            (length == 1 && view.data[pos] == ' ') || IsFullWidthBlank(view, pos, length);
+        const bool blank = (length == 1 && view.data[pos] == ' ') || IsFullWidthBlank(view, pos, length);
         if (!blank) {
             if (!inside) {
                 begin = pos;
@@ -233,10 +227,7 @@ Text TrimSpaces(const Text& text)
 
 Text ToText(long long value) { return std::to_string(value); }
 
-ByteArray MakeZeroBytes(int n)
-{
-    return n < 1 ? ByteArray() : ByteArray(static_cast<size_t>(n), 0);
-}
+ByteArray MakeZeroBytes(int n) { return n < 1 ? ByteArray() : ByteArray(static_cast<size_t>(n), 0); }
 
 int BytesLength(const ByteArray& bytes) { return ClampToInt(bytes.size()); }
 

@@ -35,22 +35,19 @@ Text TextMiddle(const Text& text, int start, int n);
 // empty search text is found at the start in every non-empty text and in no
 // empty text. Letter case is ignored for ASCII letters of single-byte
 // characters only.
-int FindText(const Text& text, const Text& search, std::optional<int> start = {},
-             bool ignoreCase = false);
+int FindText(const Text& text, const Text& search, std::optional<int> start = {}, bool ignoreCase = false);
 
 // Replaces occurrences of search from start on (default: the first byte), at
 // most count of them (default: all; below 1: none), left to right without
 // overlap. An empty search text replaces nothing.
-Text ReplaceText(const Text& text, const Text& search, const Text& replacement,
-                 std::optional<int> start = {}, std::optional<int> count = {},
-                 bool ignoreCase = false);
+Text ReplaceText(const Text& text, const Text& search, const Text& replacement, std::optional<int> start = {},
+                 std::optional<int> count = {}, bool ignoreCase = false);
 
 // Pieces between separators. The empty text gives no piece; two separators
 // in a row give an empty piece; a separator that ends the text adds no empty
 // piece; an empty separator gives the whole text as one piece. At most
 // maxCount pieces when given (below 1: none); the rest of the text is dropped.
-TextArray SplitText(const Text& text, const Text& separator,
-                    std::optional<int> maxCount = {});
+TextArray SplitText(const Text& text, const Text& separator, std::optional<int> maxCount = {});
 
 // Removes leading and trailing blanks: 0x20 and the full-width blank A1 A1.
 Text TrimSpaces(const Text& text);

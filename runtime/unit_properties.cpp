@@ -108,8 +108,7 @@ long long ReadUnitNumber(const UnitState& unit, UnitProperty property)
     return 0;
 }
 
-void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property,
-                       long long value)
+void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property, long long value)
 {
     OnUiThread([&] {
         if (UnitState* target = FindUnit(window, unit)) {
@@ -118,8 +117,7 @@ void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitPr
     });
 }
 
-void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property,
-                       const Text& value)
+void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property, const Text& value)
 {
     if (property != UnitProperty::Caption) {
         return;

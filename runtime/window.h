@@ -49,7 +49,7 @@ struct ListColumnDescription {
 
 struct UnitDescription {
     UnitKind kind = UnitKind::TransparentLabel;
-    Text name;  // the form name, e.g. "按钮1"
+    Text name;                                     // the form name, e.g. "按钮1"
     int left = 0, top = 0, width = 0, height = 0;  // in the window's client area
     Text caption;
     bool hasFont = false;
@@ -58,17 +58,17 @@ struct UnitDescription {
     bool visible = true;
     bool enabled = true;
     bool tabStop = false;
-    COLORREF textColor = 0;         // transparent label
-    int interval = 0;               // timer: ms, 0 = stopped
+    COLORREF textColor = 0;                        // transparent label
+    int interval = 0;                              // timer: ms, 0 = stopped
     int minimum = 0, maximum = 100, position = 0;  // progress bar
-    std::vector<ListColumnDescription> columns;  // list view, in report view
+    std::vector<ListColumnDescription> columns;    // list view, in report view
     // The unit's one bindable event: a button's click, a timer's tick.
     void (*onEvent)() = nullptr;
 };
 
 struct WindowDescription {
     Text title;
-    int outerWidth = 0;   // border and title bar included
+    int outerWidth = 0;  // border and title bar included
     int outerHeight = 0;
     COLORREF background = RGB(236, 236, 236);
     // Runs during loading, before the window is shown.
@@ -99,20 +99,16 @@ enum class UnitProperty {
 };
 
 // A value that the unit does not have is ignored; reading one gives 0.
-void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property,
-                       long long value);
-void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property,
-                       const Text& value);
-long long ReadUnitProperty(const WindowDescription& window, const Text& unit,
-                           UnitProperty property);
+void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property, long long value);
+void WriteUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property, const Text& value);
+long long ReadUnitProperty(const WindowDescription& window, const Text& unit, UnitProperty property);
 Text ReadUnitText(const WindowDescription& window, const Text& unit, UnitProperty property);
 
 // The report list view's items and cells. Texts are copied.
 void ListViewDeleteAll(const WindowDescription& window, const Text& unit);
 // Appends an item with an empty caption; its index, or -1 when none was added.
 int ListViewInsertItem(const WindowDescription& window, const Text& unit);
-void ListViewSetItemText(const WindowDescription& window, const Text& unit, int item, int column,
-                         const Text& text);
+void ListViewSetItemText(const WindowDescription& window, const Text& unit, int item, int column, const Text& text);
 // The empty text when there is no such item or cell.
 Text ListViewGetItemText(const WindowDescription& window, const Text& unit, int item, int column);
 

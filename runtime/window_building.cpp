@@ -89,10 +89,9 @@ HWND CreateUnitWindow(HWND parent, const UnitDescription& unit, int id)
     if (unit.tabStop) {
         style |= WS_TABSTOP;
     }
-    return CreateWindowExW(extendedStyle, className, GbkToWide(unit.caption).c_str(), style, unit.left,
-                           unit.top, unit.width, unit.height, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                           nullptr);
+    return CreateWindowExW(extendedStyle, className, GbkToWide(unit.caption).c_str(), style, unit.left, unit.top,
+                           unit.width, unit.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 // Gives a new unit its font and its initial state.
@@ -143,8 +142,8 @@ void LoadStartWindow(const WindowDescription& description)
 
     // The state is attached to the window as it is created (WM_NCCREATE).
     HWND handle = CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClassName, GbkToWide(description.title).c_str(),
-                                  style, left, top, description.outerWidth, description.outerHeight,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), window);
+                                  style, left, top, description.outerWidth, description.outerHeight, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), window);
     if (handle == nullptr) {
         FatalError("载入启动窗口失败");
     }

@@ -32,16 +32,12 @@ MessageBoxTimeoutFunction MessageBoxTimeout()
     return function;
 }
 
-bool Contains(const Text& text, const std::optional<Text>& part)
-{
-    return !part || FindText(text, *part) != -1;
-}
+bool Contains(const Text& text, const std::optional<Text>& part) { return !part || FindText(text, *part) != -1; }
 
 }  // namespace
 
-int32_t TimedMessageBox(const Text& message, std::optional<int32_t> style,
-                        const std::optional<Text>& caption, std::optional<HWND> owner,
-                        std::optional<int32_t> timeout)
+int32_t TimedMessageBox(const Text& message, std::optional<int32_t> style, const std::optional<Text>& caption,
+                        std::optional<HWND> owner, std::optional<int32_t> timeout)
 {
     if (!owner) {
         owner = FindProcessWindow(GetCurrentProcessId(), std::nullopt, std::nullopt, kOwnerSearchLimit);
@@ -53,9 +49,8 @@ int32_t TimedMessageBox(const Text& message, std::optional<int32_t> style,
     return result - 1;
 }
 
-HWND FindProcessWindow(DWORD processId, const std::optional<Text>& title,
-                       const std::optional<Text>& className, std::optional<int32_t> timeLimit,
-                       std::optional<bool> visibleOnly)
+HWND FindProcessWindow(DWORD processId, const std::optional<Text>& title, const std::optional<Text>& className,
+                       std::optional<int32_t> timeLimit, std::optional<bool> visibleOnly)
 {
     const bool visible = visibleOnly.value_or(true);
     // Both readings as signed 32-bit numbers, subtracted exactly. That holds

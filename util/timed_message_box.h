@@ -13,9 +13,8 @@
 // given, the box is owned by the first visible parentless window of this
 // process found within 1000 ms, or by none; a given owner, 0 included, is used
 // as it is. The closing button numbered from 0 (IDOK gives 0); -1 on failure.
-int32_t TimedMessageBox(const Text& message, std::optional<int32_t> style = {},
-                        const std::optional<Text>& caption = {}, std::optional<HWND> owner = {},
-                        std::optional<int32_t> timeout = {});
+int32_t TimedMessageBox(const Text& message, std::optional<int32_t> style = {}, const std::optional<Text>& caption = {},
+                        std::optional<HWND> owner = {}, std::optional<int32_t> timeout = {});
 
 // One pass over the top-level windows in Z order for the first that belongs
 // to the process, has no parent, is visible (unless visibleOnly is false) and

@@ -28,8 +28,8 @@ ByteArray WideToMultiByteBytes(const ByteArray& wideBytes, int32_t page)
     }
     ByteArray out = MakeZeroBytes(size);
     // Not examined: the length is whatever the zero-filled buffer holds.
-    WideCharToMultiByte(codePageId, 0, working.data(), -1,
-                        reinterpret_cast<LPSTR>(BytesDataAddressOrNull(out)), size, nullptr, nullptr);
+    WideCharToMultiByte(codePageId, 0, working.data(), -1, reinterpret_cast<LPSTR>(BytesDataAddressOrNull(out)), size,
+                        nullptr, nullptr);
     const auto end = std::find(out.begin(), out.end(), 0);
     return BytesFromPointer(BytesDataAddress(out), static_cast<int>(end - out.begin()));
 }

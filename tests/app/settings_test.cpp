@@ -19,8 +19,8 @@ TEST(Settings, DefaultsWithoutArguments)
 
 TEST(Settings, OptionsInBothFormsAndThePasswordFromTheEnvironment)
 {
-    const SettingsOutcome outcome = ParseSettings(
-        {"--server", "db1,1433", "--database=库;x", "--log-name", "l'og", "--login=op"}, Text("p;w}d"));
+    const SettingsOutcome outcome =
+        ParseSettings({"--server", "db1,1433", "--database=库;x", "--log-name", "l'og", "--login=op"}, Text("p;w}d"));
     ASSERT_EQ(outcome.kind, SettingsOutcome::Run);
     EXPECT_EQ(outcome.settings.serverName, "db1,1433");
     EXPECT_EQ(outcome.settings.databaseName, Text("库;x"));
@@ -55,12 +55,9 @@ TEST_P(SettingsRefused, WithTheReasonAndTheUsage)
 
 INSTANTIATE_TEST_SUITE_P(
     BadCommandLines, SettingsRefused,
-    ::testing::Values(Refused{{"--bogus"}, "--bogus"}, Refused{{"server"}, "server"},
-                      Refused{{"--server"}, "--server"},
-                      Refused{{"--server", "--login", "x"}, "--server"},
-                      Refused{{"--login="}, "--login"},
-                      Refused{{"--password", "x"}, "LOGCLEAN_PASSWORD"},
-                      Refused{{"--password=x"}, "LOGCLEAN_PASSWORD"},
+    ::testing::Values(Refused{{"--bogus"}, "--bogus"}, Refused{{"server"}, "server"}, Refused{{"--server"}, "--server"},
+                      Refused{{"--server", "--login", "x"}, "--server"}, Refused{{"--login="}, "--login"},
+                      Refused{{"--password", "x"}, "LOGCLEAN_PASSWORD"}, Refused{{"--password=x"}, "LOGCLEAN_PASSWORD"},
                       // The last one winning would hide the mistake.
                       Refused{{"--database", "a", "--database", "b"}, "--database"},
                       Refused{{"--server=a", "--login", "x", "--server", "a"}, "--server"},
@@ -74,13 +71,22 @@ struct SettingWay {
 };
 
 const SettingWay kSettingWays[] = {
-    {"--server", [](const Text& v) { return ParseSettings({"--server", v}, std::nullopt); },
+    {"--server",
+     [](const Text& v) {
+         return ParseSettings({"--server", v}, std::nullopt);
+     },
      [](const ConnectionSettings& s) { return s.serverName; }},
     {"--database", [](const Text& v) { return ParseSettings({"--database=" + v}, std::nullopt); },
      [](const ConnectionSettings& s) { return s.databaseName.value_or("(default)"); }},
-    {"--log-name", [](const Text& v) { return ParseSettings({"--log-name", v}, std::nullopt); },
+    {"--log-name",
+     [](const Text& v) {
+         return ParseSettings({"--log-name", v}, std::nullopt);
+     },
      [](const ConnectionSettings& s) { return s.logLogicalName; }},
-    {"--login", [](const Text& v) { return ParseSettings({"--login", v}, std::nullopt); },
+    {"--login",
+     [](const Text& v) {
+         return ParseSettings({"--login", v}, std::nullopt);
+     },
      [](const ConnectionSettings& s) { return s.loginName; }},
     {"LOGCLEAN_PASSWORD", [](const Text& v) { return ParseSettings({}, v); },
      [](const ConnectionSettings& s) { return s.loginPassword; }},
@@ -108,9 +114,13 @@ TEST(Settings, ADoubleByteCharacterEndingInABraceOrBracketIsRefusedInEverySettin
 TEST(Settings, BracesBracketsAndOtherDoubleByteCharactersAreKeptAsGiven)
 {
     const char* values[] = {
-        "}", "]", "{x}", "a;b",
-        "\x81\x7E", "\x81\x40}",  // a plain brace after a character
-        "\x81\x81\x7D",           // 81 81 is the character; 7D a plain brace
+        "}",
+        "]",
+        "{x}",
+        "a;b",
+        "\x81\x7E",
+        "\x81\x40}",     // a plain brace after a character
+        "\x81\x81\x7D",  // 81 81 is the character; 7D a plain brace
         "数据库]",
     };
     for (const SettingWay& way : kSettingWays) {

@@ -66,12 +66,13 @@ bool PrintFigure(const Figure& figure)
     if (figure.target > 0) {
         std::snprintf(target, sizeof target, ", target <= %.2fx", figure.target);
     }
-    std::printf("%s against %s:\n"
-                "  ratio %.2fx median (min %.2fx, max %.2fx%s), %zu rounds;"
-                " %s against %s, difference %s%s\n",
-                figure.name.c_str(), figure.baseline.c_str(), Median(ratios), *least, *most, target,
-                rounds, Duration(Median(figure.subject)).c_str(), Duration(Median(figure.base)).c_str(),
-                difference >= 0 ? "+" : "", Duration(difference).c_str());
+    std::printf(
+        "%s against %s:\n"
+        "  ratio %.2fx median (min %.2fx, max %.2fx%s), %zu rounds;"
+        " %s against %s, difference %s%s\n",
+        figure.name.c_str(), figure.baseline.c_str(), Median(ratios), *least, *most, target, rounds,
+        Duration(Median(figure.subject)).c_str(), Duration(Median(figure.base)).c_str(), difference >= 0 ? "+" : "",
+        Duration(difference).c_str());
     std::fflush(stdout);
     return true;
 }

@@ -140,10 +140,10 @@ int main(int argc, char** argv)
     };
     auto shrinkBare = [&] { return TimeShrink(bare, {L"--shrink-waits"}, kBareWindowClassName, false); };
 
-    Figure clickToBox{"Click on the shrink button to the message box (logclean.exe)",
-                      "a bare window showing the box", 0, {}, {}};
-    Figure closedToHint{"Message box closed to the hint (logclean.exe)",
-                        "a bare window doing the same 1000 ms wait", 0, {}, {}};
+    Figure clickToBox{
+        "Click on the shrink button to the message box (logclean.exe)", "a bare window showing the box", 0, {}, {}};
+    Figure closedToHint{
+        "Message box closed to the hint (logclean.exe)", "a bare window doing the same 1000 ms wait", 0, {}, {}};
     MeasureInTurn(rounds, shrinkShipped, shrinkBare, [&](int round, const Spans& subject, const Spans& base) {
         // A failed round has no span at all.
         if (!clickToBox.Add(subject.clickToBox, base.clickToBox) ||

@@ -52,8 +52,7 @@ int main(int argc, char** argv)
         [&] { return TimeToWindow(bare, kBareWindowClassName); },
         [&](int round, double subject, double base) {
             if (!figure.Add(subject, base)) {
-                std::fprintf(stderr, "round %d: a program did not show its window or did not end with 0\n",
-                             round + 1);
+                std::fprintf(stderr, "round %d: a program did not show its window or did not end with 0\n", round + 1);
             }
         });
     return PrintFigure(figure) && figure.subject.size() == static_cast<size_t>(rounds) ? 0 : 1;

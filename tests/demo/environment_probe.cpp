@@ -22,8 +22,8 @@ bool HoldsVariable(HANDLE process, const std::wstring& prefix)
     void* environment = nullptr;
     if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0 ||
         !ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) ||
-        !ReadProcessMemory(process, reinterpret_cast<char*>(peb.ProcessParameters) + kEnvironmentOffset,
-                           &environment, sizeof environment, nullptr)) {
+        !ReadProcessMemory(process, reinterpret_cast<char*>(peb.ProcessParameters) + kEnvironmentOffset, &environment,
+                           sizeof environment, nullptr)) {
         return false;
     }
     // The block, up to its empty entry, a page at a time: the next page may

@@ -98,8 +98,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
     auto* search = reinterpret_cast<WindowSearch*>(parameter);
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    if (processId == search->processId && IsWindowVisible(window) &&
-        ClassName(window) == search->className) {
+    if (processId == search->processId && IsWindowVisible(window) && ClassName(window) == search->className) {
         search->found.push_back(window);
     }
     return TRUE;
@@ -126,8 +125,8 @@ ProgramUnderTest::ProgramUnderTest(const std::wstring& exe, const std::vector<st
     std::vector<wchar_t> block = EnvironmentBlock(environment);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process_)) {
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), nullptr, &startup, &process_)) {
         process_ = {};
     }
 }
@@ -266,8 +265,8 @@ bool SaveScreenshot(HWND window, const std::string& unixPath, const std::vector<
     info.biCompression = BI_RGB;
     const DWORD rowBytes = static_cast<DWORD>((width * 3 + 3) & ~3);
     std::vector<unsigned char> pixels(rowBytes * static_cast<DWORD>(height));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
-              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
+              DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
@@ -293,9 +292,8 @@ long long MainWindowView::Query(const Text& unit, int property) const
 {
     const int index = UnitIndex(unit);
     DWORD_PTR result = 0;
-    if (index < 0 ||
-        !SendMessageTimeoutW(window_, kQueryUnitMessage, static_cast<WPARAM>(index), static_cast<LPARAM>(property),
-                             SMTO_ABORTIFHUNG, 5000, &result)) {
+    if (index < 0 || !SendMessageTimeoutW(window_, kQueryUnitMessage, static_cast<WPARAM>(index),
+                                          static_cast<LPARAM>(property), SMTO_ABORTIFHUNG, 5000, &result)) {
         return -1;
     }
     return static_cast<long long>(static_cast<LRESULT>(result));

@@ -58,8 +58,7 @@ TEST_P(ProgramCommandLine, IsRefusedWithAMessageAndExitCodeTwo)
 
 INSTANTIATE_TEST_SUITE_P(
     BadOptions, ProgramCommandLine,
-    ::testing::Values(RefusedCommandLine{{L"--bogus"}, L"--bogus"},
-                      RefusedCommandLine{{L"--server"}, L"--server"},
+    ::testing::Values(RefusedCommandLine{{L"--bogus"}, L"--bogus"}, RefusedCommandLine{{L"--server"}, L"--server"},
                       RefusedCommandLine{{L"--password", L"secret"}, L"LOGCLEAN_PASSWORD"},
                       // Thai letters have no GBK form; a silently changed
                       // setting would only show as a failed connection.
@@ -257,8 +256,8 @@ TEST_F(RunningProgram, EachClickBeforeConnectingSetsTheBarBackToZero)
 TEST_F(RunningProgram, FailureDuringTheWaitingDisplayReplacesTheWaitingTextAndTheTimerRunsOn)
 {
     const standin::ReleaseFile release("connect");
-    Start(HeldConnect(release, {{"rc", -1},
-                                {"diagnostics", Json::array({{{"state", "08001"}, {"message", "no server"}}})}}));
+    Start(HeldConnect(release,
+                      {{"rc", -1}, {"diagnostics", Json::array({{{"state", "08001"}, {"message", "no server"}}})}}));
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
     release.Release();
@@ -323,8 +322,7 @@ struct ConnectionTextCase {
     std::string pwd;
 };
 
-class ConnectionTextReceived : public RunningProgram,
-                               public ::testing::WithParamInterface<ConnectionTextCase> {};
+class ConnectionTextReceived : public RunningProgram, public ::testing::WithParamInterface<ConnectionTextCase> {};
 
 TEST_P(ConnectionTextReceived, IsTheLoginFormWithEachSettingInItsPlace)
 {
@@ -348,28 +346,44 @@ TEST_P(ConnectionTextReceived, IsTheLoginFormWithEachSettingInItsPlace)
 INSTANTIATE_TEST_SUITE_P(
     Settings, ConnectionTextReceived,
     ::testing::Values(
-        ConnectionTextCase{"defaults", {}, {L"LOGCLEAN_PASSWORD=s3cret"},
-                           "driver={sql server};server=127.0.0.1;database=Brenvalottidb;uid=sa;pwd=s3cret", "sa",
+        ConnectionTextCase{"defaults",
+                           {},
+                           {L"LOGCLEAN_PASSWORD=s3cret"},
+                           "driver={sql server};server=127.0.0.1;database=Brenvalottidb;uid=sa;pwd=s3cret",
+                           "sa",
                            "s3cret"},
-        ConnectionTextCase{"no_password", {}, {L"LOGCLEAN_PASSWORD="},
-                           "driver={sql server};server=127.0.0.1;database=Brenvalottidb;uid=sa;pwd=", "sa", ""},
-        ConnectionTextCase{"semicolon_password", {}, {L"LOGCLEAN_PASSWORD=pa;ss=x"},
-                           "driver={sql server};server=127.0.0.1;database=Brenvalottidb;uid=sa;pwd={pa;ss=x}", "sa",
+        ConnectionTextCase{"no_password",
+                           {},
+                           {L"LOGCLEAN_PASSWORD="},
+                           "driver={sql server};server=127.0.0.1;database=Brenvalottidb;uid=sa;pwd=",
+                           "sa",
+                           ""},
+        ConnectionTextCase{"semicolon_password",
+                           {},
+                           {L"LOGCLEAN_PASSWORD=pa;ss=x"},
+                           "driver={sql server};server=127.0.0.1;database=Brenvalottidb;uid=sa;pwd={pa;ss=x}",
+                           "sa",
                            "pa;ss=x"},
-        ConnectionTextCase{"brace_login", {L"--login", L"ad}min"}, {L"LOGCLEAN_PASSWORD="},
+        ConnectionTextCase{"brace_login",
+                           {L"--login", L"ad}min"},
+                           {L"LOGCLEAN_PASSWORD="},
                            "driver={sql server};server=127.0.0.1;database=Brenvalottidb;uid={ad}}min};pwd=",
-                           "ad}min", ""},
+                           "ad}min",
+                           ""},
         ConnectionTextCase{"server_and_database",
                            {L"--server", L"db;host", L"--database", L"{x}"},
                            {L"LOGCLEAN_PASSWORD=p"},
-                           "driver={sql server};server={db;host};database={{x}}};uid=sa;pwd=p", "sa", "p"},
+                           "driver={sql server};server={db;host};database={{x}}};uid=sa;pwd=p",
+                           "sa",
+                           "p"},
         // Blanks, quotes and backslashes come through the command line's
         // quoting rules unchanged.
         ConnectionTextCase{"quoted_arguments",
                            {L"--server", L"my \"db\" host\\", L"--login", L"a b"},
                            {L"LOGCLEAN_PASSWORD=p"},
                            "driver={sql server};server=my \"db\" host\\;database=Brenvalottidb;uid=a b;pwd=p",
-                           "a b", "p"}),
+                           "a b",
+                           "p"}),
     [](const ::testing::TestParamInfo<ConnectionTextCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunningProgram, ClosedWhileTheConnectHangsEndsWithZeroAndLeavesTheConnectionAlone)

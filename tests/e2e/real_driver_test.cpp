@@ -9,8 +9,14 @@
 
 namespace {
 
-long long Interval(const MainWindowView& view) { return view.Query(kTimerUnit, static_cast<int>(UnitProperty::Interval)); }
-long long Position(const MainWindowView& view) { return view.Query(kProgressUnit, static_cast<int>(UnitProperty::Position)); }
+long long Interval(const MainWindowView& view)
+{
+    return view.Query(kTimerUnit, static_cast<int>(UnitProperty::Interval));
+}
+long long Position(const MainWindowView& view)
+{
+    return view.Query(kProgressUnit, static_cast<int>(UnitProperty::Position));
+}
 
 TEST(RealDriver, FailedConnectShowsTheRedTextAndAClickRunsAWaitingDisplayThatNeverStops)
 {

@@ -26,8 +26,9 @@ void ExpectRefused(const RefusedRun& run)
     ProgramUnderTest program(run.arguments, run.environment);
     ASSERT_TRUE(program.Started());
     // A program that goes on opens its main window instead.
-    WaitUntil([&] { return !program.Windows(kMessageBoxClass).empty() || !program.Windows(kMainWindowClassName).empty(); },
-              20000);
+    WaitUntil(
+        [&] { return !program.Windows(kMessageBoxClass).empty() || !program.Windows(kMainWindowClassName).empty(); },
+        20000);
     ASSERT_TRUE(program.Windows(kMainWindowClassName).empty()) << "the program went on";
     HWND box = program.WaitForWindow(kMessageBoxClass, 0);
     ASSERT_NE(box, nullptr);
@@ -53,12 +54,11 @@ TEST(SettingsRefused, ADoubleByteCharacterEndingInABraceOrBracketInAnySetting)
     for (const std::wstring& character : characters) {
         const std::wstring value = L"x" + character + L";uid=evil;";
         for (const std::wstring& option : options) {
-            SCOPED_TRACE(::testing::Message() << option << " with U+" << std::hex
-                                              << static_cast<unsigned>(character[0]));
+            SCOPED_TRACE(::testing::Message()
+                         << option << " with U+" << std::hex << static_cast<unsigned>(character[0]));
             ExpectRefused({{option, value}, {L"LOGCLEAN_PASSWORD=p"}, option});
         }
-        SCOPED_TRACE(::testing::Message() << "the password with U+" << std::hex
-                                          << static_cast<unsigned>(character[0]));
+        SCOPED_TRACE(::testing::Message() << "the password with U+" << std::hex << static_cast<unsigned>(character[0]));
         ExpectRefused({{}, {L"LOGCLEAN_PASSWORD=" + value}, L"LOGCLEAN_PASSWORD"});
     }
 }

@@ -106,7 +106,8 @@ protected:
     // The caption is written before its colour: wait for both.
     bool WaitForStatus(const std::wstring& text, COLORREF color) const
     {
-        return WaitUntil([&] { return view_->Caption(kStatusLabel) == text && view_->TextColor(kStatusLabel) == color; });
+        return WaitUntil(
+            [&] { return view_->Caption(kStatusLabel) == text && view_->TextColor(kStatusLabel) == color; });
     }
 
     HWND WaitForBox() const
@@ -205,7 +206,8 @@ TEST_F(ShrinkProgram, ASecondDataFileBeforeTheLogIsShownAsTheLog)
 TEST_F(ShrinkProgram, AFailedQuerySaysSoAndTheShrinkCountsNoWait)
 {
     Start({{"databases",
-            Json::array({Database(Json::array(), {{"rc", -1}, {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}})})}});
+            Json::array(
+                {Database(Json::array(), {{"rc", -1}, {"diagnostics", {{{"state", "42S02"}, {"message", "no"}}}}})})}});
     StartListing();
     ASSERT_TRUE(WaitForStatus(kListingFailedText, RGB(255, 0, 0)));
     EXPECT_EQ(view_->Caption(kSizeTextLabel), L"数据库大小：0\r\n数据库日志大小：0");
@@ -238,9 +240,9 @@ TEST_F(ShrinkProgram, ColumnNamesInOtherLetterCaseAreNotRead)
 struct FailedShrink {
     const char* name;
     std::vector<std::wstring> arguments;
-    Json batch;                   // the scenario's batch key; null: none
+    Json batch;                    // the scenario's batch key; null: none
     const wchar_t* serverMessage;  // what the box shows after the failure line
-    std::vector<int> ran;         // statements that ran without error
+    std::vector<int> ran;          // statements that ran without error
     const char* recoveryAfter;
 };
 
@@ -279,22 +281,29 @@ INSTANTIATE_TEST_SUITE_P(
     Batches, ShrinkFails,
     ::testing::Values(
         // The shrink fails, the statements after it still run: back in full recovery.
-        FailedShrink{"WrongLogName", {L"--log-name", L"Brenvalotti_log"}, nullptr,
+        FailedShrink{"WrongLogName",
+                     {L"--log-name", L"Brenvalotti_log"},
+                     nullptr,
                      L"[standin][SQL Server]Could not locate file 'Brenvalotti_log' for database 'Brenvalottidb' in "
                      L"sys.database_files. The file either does not exist, or was dropped.",
-                     {1, 2, 4, 5}, "FULL"},
+                     {1, 2, 4, 5},
+                     "FULL"},
         FailedShrink{"NoPermission",
                      {},
                      {{"statements",
                        {{"1",
                          {{"rc", -1},
                           {"diagnostics",
-                           {{{"state", "42000"}, {"native", 5011}, {"message", "User does not have permission to alter database 'BrenvalottiDB'."}}}}}}}}},
-                     L"User does not have permission to alter database 'BrenvalottiDB'.", {}, "FULL"},
+                           {{{"state", "42000"},
+                             {"native", 5011},
+                             {"message", "User does not have permission to alter database 'BrenvalottiDB'."}}}}}}}}},
+                     L"User does not have permission to alter database 'BrenvalottiDB'.",
+                     {},
+                     "FULL"},
         // Cut short before the shrink: the database stays in simple
         // recovery, which the administrator must be told.
-        FailedShrink{"ConnectionDropped", {}, {{"drop_at", 3}}, L"[standin]Communication link failure", {1, 2},
-                     "SIMPLE"}),
+        FailedShrink{
+            "ConnectionDropped", {}, {{"drop_at", 3}}, L"[standin]Communication link failure", {1, 2}, "SIMPLE"}),
     [](const ::testing::TestParamInfo<FailedShrink>& info) { return std::string(info.param.name); });
 
 TEST_F(ShrinkProgram, AClickDuringTheListingCountsAndTheBatchFollowsTheListing)

@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    auto field = [&](size_t i, const char* otherwise) { return i < fields.size() ? fuzz::AsGbkSetting(fields[i]) : otherwise; };
+    auto field = [&](size_t i, const char* otherwise) {
+        return i < fields.size() ? fuzz::AsGbkSetting(fields[i]) : otherwise;
+    };
     const fuzz::BytePairs expected = {{"driver", "sql server"},
                                       {"server", field(0, "127.0.0.1")},
                                       {"database", field(1, "Brenvalottidb")},

@@ -41,9 +41,9 @@ void PropertyFailed(const std::string& property, const std::string& detail);
 
 }  // namespace fuzz
 
-#define FUZZ_CHECK(condition, detail)                        \
-    do {                                                     \
-        if (!(condition)) {                                  \
-            ::fuzz::PropertyFailed(#condition, (detail));    \
-        }                                                    \
+#define FUZZ_CHECK(condition, detail)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            ::fuzz::PropertyFailed(#condition, (detail));                                                              \
+        }                                                                                                              \
     } while (false)

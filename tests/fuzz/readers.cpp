@@ -162,8 +162,8 @@ namespace {
 
 bool IsWordCharacter(char32_t c)
 {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' ||
-           c == U'@' || c == U'#' || c == U'$' || c >= 0x80;
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' || c == U'@' ||
+           c == U'#' || c == U'$' || c >= 0x80;
 }
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n'; }
@@ -248,7 +248,8 @@ std::vector<SqlToken> SqlTokens(const std::u32string& text)
 
 std::string Describe(const std::vector<SqlToken>& tokens)
 {
-    static const char* const kKinds[] = {"word", "identifier", "literal", "N-literal", "comment", "symbol", "unterminated"};
+    static const char* const kKinds[] = {"word",    "identifier", "literal",     "N-literal",
+                                         "comment", "symbol",     "unterminated"};
     std::string out;
     for (const SqlToken& token : tokens) {
         out += std::string(out.empty() ? "" : " ") + kKinds[token.kind] + ":" + Escaped(token.value);

@@ -49,8 +49,8 @@ TEST(FuzzRegression, ASeededRandomRun)
 {
     // Half the bytes from those that quoting, field splitting, GBK pairs and
     // case folding turn on; the rest any byte.
-    const unsigned char interesting[] = {'{', '}', '[', ']', ';', '=', '\'', '"', ' ', '-', 'N', 'n', 'a', 'A',
-                                         0xA1, 0x81, 0x82, 0xAA, 0xFE, 0x40, 0x7E, 0x80, 0xFF, 0xFF, 0x00};
+    const unsigned char interesting[] = {'{', '}',  '[',  ']',  ';',  '=',  '\'', '"',  ' ',  '-',  'N',  'n', 'a',
+                                         'A', 0xA1, 0x81, 0x82, 0xAA, 0xFE, 0x40, 0x7E, 0x80, 0xFF, 0xFF, 0x00};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<size_t> length(0, 48);
     std::uniform_int_distribution<int> anyByte(0, 255);

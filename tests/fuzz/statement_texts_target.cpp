@@ -31,8 +31,10 @@ Tokens Joined(std::initializer_list<Tokens> parts)
 // The query's tokens, the database name one identifier.
 Tokens ExpectedQuery(const std::u32string& database)
 {
-    return {Word("select"), Symbol('*'), Word("from"), {SqlToken::Identifier, database}, Symbol('.'),
-            {SqlToken::Identifier, U"dbo"}, Symbol('.'), {SqlToken::Identifier, U"sysfiles"}};
+    return {Word("select"), Symbol('*'),
+            Word("from"),   {SqlToken::Identifier, database},
+            Symbol('.'),    {SqlToken::Identifier, U"dbo"},
+            Symbol('.'),    {SqlToken::Identifier, U"sysfiles"}};
 }
 
 // The batch's five statements; a configured database name one identifier,
@@ -41,12 +43,24 @@ Tokens ExpectedBatch(const std::optional<std::u32string>& database, const std::u
 {
     const SqlToken name = database ? SqlToken{SqlToken::Identifier, *database} : Word("BrenvalottiDB");
     const Tokens alter = {Word("ALTER"), Word("DATABASE"), name, Word("SET"), Word("RECOVERY")};
-    return Joined({alter, {Word("SIMPLE"), Word("WITH"), Word("NO_WAIT"), Symbol(';')},
-                   alter, {Word("SIMPLE"), Symbol(';')},
-                   {Word("DBCC"), Word("SHRINKFILE"), Symbol('('), {SqlToken::UnicodeLiteral, logName}, Symbol(','),
-                    Word("11"), Symbol(','), Word("TRUNCATEONLY"), Symbol(')'), Symbol(';')},
-                   alter, {Word("FULL"), Word("WITH"), Word("NO_WAIT"), Symbol(';')},
-                   alter, {Word("FULL"), Symbol(';')}});
+    return Joined({alter,
+                   {Word("SIMPLE"), Word("WITH"), Word("NO_WAIT"), Symbol(';')},
+                   alter,
+                   {Word("SIMPLE"), Symbol(';')},
+                   {Word("DBCC"),
+                    Word("SHRINKFILE"),
+                    Symbol('('),
+                    {SqlToken::UnicodeLiteral, logName},
+                    Symbol(','),
+                    Word("11"),
+                    Symbol(','),
+                    Word("TRUNCATEONLY"),
+                    Symbol(')'),
+                    Symbol(';')},
+                   alter,
+                   {Word("FULL"), Word("WITH"), Word("NO_WAIT"), Symbol(';')},
+                   alter,
+                   {Word("FULL"), Symbol(';')}});
 }
 
 }  // namespace
@@ -75,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {"byte by byte", fuzz::ByteCodePoints},
     };
     for (const auto& [reading, read] : readings) {
-        const std::optional<std::u32string> name = database ? std::optional<std::u32string>(read(*database)) : std::nullopt;
+        const std::optional<std::u32string> name =
+            database ? std::optional<std::u32string>(read(*database)) : std::nullopt;
         const Tokens queryTokens = fuzz::SqlTokens(read(query));
         FUZZ_CHECK(queryTokens == ExpectedQuery(name.value_or(U"Brenvalottidb")),
                    given.description + "read " + reading + ": " + fuzz::Describe(queryTokens));

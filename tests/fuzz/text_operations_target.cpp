@@ -187,8 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                what + ", maximum " + (maxCount ? std::to_string(*maxCount) : "-") + ": pieces " + Pieces(pieces) +
                    ", the model " + Pieces(ReferenceSplit(text, search, maxCount)));
 
-    FUZZ_CHECK(TrimSpaces(text) == ReferenceTrim(text),
-               what + ": trimmed " + fuzz::Escaped(TrimSpaces(text)) + ", the model " +
-                   fuzz::Escaped(ReferenceTrim(text)));
+    FUZZ_CHECK(TrimSpaces(text) == ReferenceTrim(text), what + ": trimmed " + fuzz::Escaped(TrimSpaces(text)) +
+                                                            ", the model " + fuzz::Escaped(ReferenceTrim(text)));
     return 0;
 }

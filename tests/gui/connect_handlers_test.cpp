@@ -55,8 +55,8 @@ protected:
         if (PumpUntil([&] { return ProcessThreadCount() <= threadsBefore_; }, 10000)) {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << ProcessThreadCount() << " threads, " << threadsBefore_
-                                             << " before loading";
+        return ::testing::AssertionFailure()
+               << ProcessThreadCount() << " threads, " << threadsBefore_ << " before loading";
     }
 
     int threadsBefore_ = 0;
@@ -115,7 +115,8 @@ TEST_F(ConnectedWindow, FailedConnectShowsTheRedTextAndTheWaitingDisplayRunsForG
 {
     Load({{"logins", Json::array({{{"uid", "someone"}, {"pwd", "else"}}})}});
     EXPECT_EQ(connectState, 0);
-    EXPECT_TRUE(PumpUntil([] { return Status() == kConnectFailedText && Read(kStatusLabel, UnitProperty::TextColor) == 0xFF; }));
+    EXPECT_TRUE(PumpUntil(
+        [] { return Status() == kConnectFailedText && Read(kStatusLabel, UnitProperty::TextColor) == 0xFF; }));
 
     Click(kInitButton);
     EXPECT_EQ(Status(), kConnectWaitingText);

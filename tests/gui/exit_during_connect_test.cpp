@@ -25,8 +25,7 @@ TEST(ExitDuringConnect, AConnectThatReturnsAfterTheExitRoutineBeganTouchesNothin
     OdbcDatabase* const object = database;
     const int threadsBefore = ProcessThreadCount();
     LoadStartWindow(MainWindow());
-    ASSERT_TRUE(PumpUntil([] { return !standin::ReadCalls("wait").empty(); }))
-        << "the worker is inside the driver";
+    ASSERT_TRUE(PumpUntil([] { return !standin::ReadCalls("wait").empty(); })) << "the worker is inside the driver";
 
     ExitCleanup();
     EXPECT_EQ(database, object) << "not destroyed under the worker";

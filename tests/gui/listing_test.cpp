@@ -154,7 +154,7 @@ protected:
 
 struct ListingCase {
     const char* name;
-    int files;       // of the model's two, in order: data file, log file
+    int files;  // of the model's two, in order: data file, log file
     bool queryFails;
     int items;
     const char* sizeText;

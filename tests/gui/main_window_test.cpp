@@ -213,7 +213,8 @@ TEST_F(MainWindowLoaded, FileListIsAReportWithFiveLeftAlignedColumns)
         const wchar_t* title;
         int width;
     };
-    const Column columns[] = {{L"序号", 40}, {L"数据库文件名", 120}, {L"文件对应目录", 420}, {L"文件大小", 50}, {L"", 50}};
+    const Column columns[] = {
+        {L"序号", 40}, {L"数据库文件名", 120}, {L"文件对应目录", 420}, {L"文件大小", 50}, {L"", 50}};
     HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
     EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 5);
     for (int i = 0; i < 5; ++i) {

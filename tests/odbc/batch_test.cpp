@@ -23,13 +23,13 @@ Json Failure(const char* state, int native, const char* message)
 struct BatchCase {
     const char* name;
     std::string sql;
-    Json batch;                  // the scenario's batch key; null: none
+    Json batch;  // the scenario's batch key; null: none
     bool succeeds;
-    const char* message;         // part of the first error's message; "" for none
-    std::vector<int> reached;    // statements the server answered, in order
-    std::vector<int> failed;     // those whose call failed
-    std::vector<int> neverRan;   // cancelled or lost with the link
-    const char* recoveryAfter;   // the database's model at the end
+    const char* message;        // part of the first error's message; "" for none
+    std::vector<int> reached;   // statements the server answered, in order
+    std::vector<int> failed;    // those whose call failed
+    std::vector<int> neverRan;  // cancelled or lost with the link
+    const char* recoveryAfter;  // the database's model at the end
     bool logCut;
 };
 
@@ -43,8 +43,9 @@ protected:
 
     Json Scenario(const Json& batch) const
     {
-        Json log = {{"fileid", 2}, {"groupid", 0}, {"name", "logs_log"}, {"filename", "L:\\logs_log.ldf"},
-                    {"path", logPath_}, {"shrink_to", kShrunkBytes}};
+        Json log = {{"fileid", 2},        {"groupid", 0},
+                    {"name", "logs_log"}, {"filename", "L:\\logs_log.ldf"},
+                    {"path", logPath_},   {"shrink_to", kShrunkBytes}};
         Json scenario = {{"databases", Json::array({{{"name", "logs"}, {"files", Json::array({log})}}})}};
         if (!batch.is_null()) scenario["batch"] = batch;
         return scenario;
@@ -95,27 +96,82 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BatchCase{"AllSucceed", kBatch, nullptr, true, "", {1, 2, 3, 4, 5}, {}, {}, "FULL", true},
         // A statement-level error: the server goes on, and so does the reading.
-        BatchCase{"FourthFails", kBatch, {{"statements", {{"4", Failure("42000", 5069, "ALTER DATABASE statement failed.")}}}},
-                  false, "ALTER DATABASE statement failed.", {1, 2, 3, 4, 5}, {4}, {}, "FULL", true},
-        BatchCase{"InformationOnTheWay", kBatch,
+        BatchCase{"FourthFails",
+                  kBatch,
+                  {{"statements", {{"4", Failure("42000", 5069, "ALTER DATABASE statement failed.")}}}},
+                  false,
+                  "ALTER DATABASE statement failed.",
+                  {1, 2, 3, 4, 5},
+                  {4},
+                  {},
+                  "FULL",
+                  true},
+        BatchCase{"InformationOnTheWay",
+                  kBatch,
                   {{"statements", {{"2", {{"rc", 1}, {"diagnostics", {{{"state", "01000"}, {"message", "noted"}}}}}}}}},
-                  true, "", {1, 2, 3, 4, 5}, {}, {}, "FULL", true},
+                  true,
+                  "",
+                  {1, 2, 3, 4, 5},
+                  {},
+                  {},
+                  "FULL",
+                  true},
         // The first of two errors is the one reported.
-        BatchCase{"TwoFail", kBatch,
+        BatchCase{"TwoFail",
+                  kBatch,
                   {{"statements", {{"2", Failure("42000", 5011, "first")}, {"5", Failure("42000", 5011, "second")}}}},
-                  false, "first", {1, 2, 3, 4, 5}, {2, 5}, {}, "FULL", true},
+                  false,
+                  "first",
+                  {1, 2, 3, 4, 5},
+                  {2, 5},
+                  {},
+                  "FULL",
+                  true},
         // The link drops before the shrink: the rest never runs and the
         // database is left in simple recovery, which the failure must tell.
-        BatchCase{"DroppedAtThree", kBatch, {{"drop_at", 3}}, false, "Communication link failure", {1, 2}, {3},
-                  {3, 4, 5}, "SIMPLE", false},
+        BatchCase{"DroppedAtThree",
+                  kBatch,
+                  {{"drop_at", 3}},
+                  false,
+                  "Communication link failure",
+                  {1, 2},
+                  {3},
+                  {3, 4, 5},
+                  "SIMPLE",
+                  false},
         // The driver manager answers SQLMoreResults itself after a failed
         // SQLExecDirect, so the free cancels the rest.
-        BatchCase{"FirstFails", kBatch, {{"statements", {{"1", Failure("42000", 5011, "User does not have permission")}}}},
-                  false, "User does not have permission", {1}, {1}, {2, 3, 4, 5}, "FULL", false},
-        BatchCase{"WrongLogName", "ALTER DATABASE logs SET RECOVERY SIMPLE;DBCC SHRINKFILE (N'nolog' , 11, TRUNCATEONLY);"
-                                  "ALTER DATABASE logs SET RECOVERY FULL;",
-                  nullptr, false, "Could not locate file 'nolog'", {1, 2, 3}, {2}, {}, "FULL", false},
-        BatchCase{"SingleStatement", "ALTER DATABASE logs SET RECOVERY SIMPLE", nullptr, true, "", {1}, {}, {}, "SIMPLE", false},
+        BatchCase{"FirstFails",
+                  kBatch,
+                  {{"statements", {{"1", Failure("42000", 5011, "User does not have permission")}}}},
+                  false,
+                  "User does not have permission",
+                  {1},
+                  {1},
+                  {2, 3, 4, 5},
+                  "FULL",
+                  false},
+        BatchCase{"WrongLogName",
+                  "ALTER DATABASE logs SET RECOVERY SIMPLE;DBCC SHRINKFILE (N'nolog' , 11, TRUNCATEONLY);"
+                  "ALTER DATABASE logs SET RECOVERY FULL;",
+                  nullptr,
+                  false,
+                  "Could not locate file 'nolog'",
+                  {1, 2, 3},
+                  {2},
+                  {},
+                  "FULL",
+                  false},
+        BatchCase{"SingleStatement",
+                  "ALTER DATABASE logs SET RECOVERY SIMPLE",
+                  nullptr,
+                  true,
+                  "",
+                  {1},
+                  {},
+                  {},
+                  "SIMPLE",
+                  false},
         BatchCase{"EmptyText", "", nullptr, false, "Invalid use of null pointer", {}, {}, {}, "FULL", false}),
     [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 

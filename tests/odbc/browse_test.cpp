@@ -13,8 +13,8 @@
 using standin::Json;
 
 struct OdbcDatabaseTestAccess {
-    static Text TextBetween(const Text& text, const Text& left, const Text& right,
-                            std::optional<int32_t> start = {}, std::optional<bool> ignoreCase = {})
+    static Text TextBetween(const Text& text, const Text& left, const Text& right, std::optional<int32_t> start = {},
+                            std::optional<bool> ignoreCase = {})
     {
         return OdbcDatabase::TextBetween(text, left, right, start, ignoreCase);
     }
@@ -26,10 +26,10 @@ namespace {
 Json BrowseAnswer(const std::optional<std::string>& answer, SQLRETURN rc = SQL_NEED_DATA)
 {
     if (!answer) {
-        return {{"browse_fallback",
-                 {{"rc", SQL_ERROR},
-                  {"diagnostics",
-                   Json::array({{{"state", "28000"}, {"native", 18456}, {"message", "Login failed"}}})}}}};
+        return {
+            {"browse_fallback",
+             {{"rc", SQL_ERROR},
+              {"diagnostics", Json::array({{{"state", "28000"}, {"native", 18456}, {"message", "Login failed"}}})}}}};
     }
     return {{"browse_fallback", {{"rc", rc}, {"answer", standin::Bytes(*answer)}}}};
 }
@@ -61,9 +61,8 @@ TEST_P(NameList, ComesFromTheFirstListOfTheAnswer)
     standin::WriteScenario(BrowseAnswer(c.answer));
     OdbcDatabase database;
     TextArray names = c.before;
-    const int32_t count = c.lister == Lister::Servers
-                              ? database.ListServers(names)
-                              : database.ListDatabases("srv", "sa", "pw", names);
+    const int32_t count =
+        c.lister == Lister::Servers ? database.ListServers(names) : database.ListDatabases("srv", "sa", "pw", names);
     EXPECT_EQ(names, c.expected);
     EXPECT_EQ(count, c.answer ? static_cast<int32_t>(c.expected.size()) : 0);
     EXPECT_EQ(BrowseRequests().size(), 1u);
@@ -75,14 +74,14 @@ const std::string kLong(2100, 'a');
 INSTANTIATE_TEST_SUITE_P(
     Answers, NameList,
     ::testing::Values(
-        ListCase{"Servers", Lister::Servers,
-                 "SERVER:Server={a,b,c};UID:Login ID=?;PWD:Password=?", kOld, {"a", "b", "c"}},
+        ListCase{
+            "Servers", Lister::Servers, "SERVER:Server={a,b,c};UID:Login ID=?;PWD:Password=?", kOld, {"a", "b", "c"}},
         ListCase{"BlankAfterCommaKept", Lister::Servers, "SERVER:Server={a, b}", {}, {"a", " b"}},
         ListCase{"EmptyListClears", Lister::Servers, "SERVER:Server={};UID:Login ID=?", kOld, {}},
         ListCase{"TrailingComma", Lister::Servers, "SERVER:Server={a,b,}", {}, {"a", "b"}},
         ListCase{"TwoCommas", Lister::Servers, "SERVER:Server={a,,b}", {}, {"a", "", "b"}},
-        ListCase{"FirstListOfAnotherKeyword", Lister::Servers,
-                 "*APP:AppName={x,y};SERVER:Server={a,b}", {}, {"x", "y"}},
+        ListCase{
+            "FirstListOfAnotherKeyword", Lister::Servers, "*APP:AppName={x,y};SERVER:Server={a,b}", {}, {"x", "y"}},
         ListCase{"MarkerInLowerCase", Lister::Servers, "server:Server={a,b}", kOld, {}},
         ListCase{"MarkerWithoutItsColon", Lister::Servers, "SERVER=a;Names={a,b}", kOld, {}},
         ListCase{"NoListOpener", Lister::Servers, "SERVER:Server=a,b", kOld, {}},
@@ -91,11 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"GbkSecondByteIsBrace", Lister::Servers, "SERVER:Server={亇库,倉}", {}, {"亇库", "倉"}},
         // The buffer holds 2047 bytes of answer: the end of the list is cut off.
         ListCase{"AnswerTooLong", Lister::Servers, "SERVER:Server={" + kLong + "}", kOld, {}},
-        ListCase{"Databases", Lister::Databases,
-                 "*DATABASE:Database={master,model,tempdb};*LANGUAGE:Language={us_english}", kOld,
+        ListCase{"Databases",
+                 Lister::Databases,
+                 "*DATABASE:Database={master,model,tempdb};*LANGUAGE:Language={us_english}",
+                 kOld,
                  {"master", "model", "tempdb"}},
-        ListCase{"DatabasesAfterAnotherList", Lister::Databases,
-                 "*LANGUAGE:Language={us_english,Deutsch};*DATABASE:Database={master}", {},
+        ListCase{"DatabasesAfterAnotherList",
+                 Lister::Databases,
+                 "*LANGUAGE:Language={us_english,Deutsch};*DATABASE:Database={master}",
+                 {},
                  {"us_english", "Deutsch"}},
         ListCase{"DatabaseMarkerInOtherCase", Lister::Databases, "*Database:Database={master}", kOld, {}},
         ListCase{"NoDatabaseAnswer", Lister::Databases, std::nullopt, kOld, kOld}),
@@ -163,8 +166,7 @@ TEST_F(Browsing, RequestTextsAsTheDriverReceivesThem)
     EXPECT_EQ(standin::BytesOf(requests[0]["text"]), "Driver=SQL Server;");
     EXPECT_EQ(standin::BytesOf(requests[1]["text"]), "Driver={SQL Server}");
     EXPECT_EQ(standin::BytesOf(requests[2]["text"]), "Driver={SQL Server};SERVER=srv;UID=sa;PWD=");
-    EXPECT_EQ(standin::BytesOf(requests[3]["text"]),
-              Text("Driver={SQL Server};SERVER=服务器;UID=用户;PWD=p;w"));
+    EXPECT_EQ(standin::BytesOf(requests[3]["text"]), Text("Driver={SQL Server};SERVER=服务器;UID=用户;PWD=p;w"));
     for (const Json& request : requests) {
         EXPECT_EQ(request["handle"], requests[0]["handle"]) << "one connection handle";
         EXPECT_EQ(request["buffer_length"], 2048);
@@ -230,25 +232,23 @@ class TextBetween : public ::testing::TestWithParam<BetweenCase> {};
 TEST_P(TextBetween, CutsBetweenTheMarkers)
 {
     const BetweenCase& c = GetParam();
-    EXPECT_EQ(OdbcDatabaseTestAccess::TextBetween(c.text, c.left, c.right, c.start, c.ignoreCase),
-              c.expected);
+    EXPECT_EQ(OdbcDatabaseTestAccess::TextBetween(c.text, c.left, c.right, c.start, c.ignoreCase), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextBetween,
-    ::testing::Values(
-        BetweenCase{"QuoteMarkers", "say \"hello\" now", "#引号", "#引号", {}, {}, "hello"},
-        BetweenCase{"QuoteInsideAMarker", "id=\"42\";", "id=#引号", "#引号;", {}, {}, "42"},
-        BetweenCase{"StartAtTheLeftMarker", "a={x}", "={", "}", 2, {}, "x"},
-        BetweenCase{"StartPastTheOnlyLeftMarker", "a={x}", "={", "}", 3, {}, ""},
-        BetweenCase{"StartBelowOne", "={x}", "={", "}", -4, {}, "x"},
-        BetweenCase{"SecondLeftMarkerFromStart", "={x}={y}", "={", "}", 2, {}, "y"},
-        BetweenCase{"LetterCaseCountsByDefault", "<B>x</B>", "<b>", "</b>", {}, {}, ""},
-        BetweenCase{"IgnoreCase", "<B>x</B>", "<b>", "</b>", {}, true, "x"},
-        BetweenCase{"RightMarkerOnlyBeforeTheLeft", "}a={b", "={", "}", {}, {}, ""},
-        BetweenCase{"RightMarkerInsideTheLeft", "ab,x", "ab", "b", {}, {}, ""},
-        BetweenCase{"MarkersTouch", "={}", "={", "}", {}, {}, ""},
-        BetweenCase{"GbkSecondByteIsNoMarker", "={亇}", "={", "}", {}, {}, "亇"}),
+    ::testing::Values(BetweenCase{"QuoteMarkers", "say \"hello\" now", "#引号", "#引号", {}, {}, "hello"},
+                      BetweenCase{"QuoteInsideAMarker", "id=\"42\";", "id=#引号", "#引号;", {}, {}, "42"},
+                      BetweenCase{"StartAtTheLeftMarker", "a={x}", "={", "}", 2, {}, "x"},
+                      BetweenCase{"StartPastTheOnlyLeftMarker", "a={x}", "={", "}", 3, {}, ""},
+                      BetweenCase{"StartBelowOne", "={x}", "={", "}", -4, {}, "x"},
+                      BetweenCase{"SecondLeftMarkerFromStart", "={x}={y}", "={", "}", 2, {}, "y"},
+                      BetweenCase{"LetterCaseCountsByDefault", "<B>x</B>", "<b>", "</b>", {}, {}, ""},
+                      BetweenCase{"IgnoreCase", "<B>x</B>", "<b>", "</b>", {}, true, "x"},
+                      BetweenCase{"RightMarkerOnlyBeforeTheLeft", "}a={b", "={", "}", {}, {}, ""},
+                      BetweenCase{"RightMarkerInsideTheLeft", "ab,x", "ab", "b", {}, {}, ""},
+                      BetweenCase{"MarkersTouch", "={}", "={", "}", {}, {}, ""},
+                      BetweenCase{"GbkSecondByteIsNoMarker", "={亇}", "={", "}", {}, {}, "亇"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -57,7 +57,10 @@ TEST_F(Values, TextComesInPiecesWithTheReportedLength)
 TEST_F(Values, BytesComeInPiecesWithTheReportedLength)
 {
     const PieceCase cases[] = {
-        {0, {10240}}, {10240, {10240}}, {10241, {10240, 10241}}, {30000, {10240, 30000}},
+        {0, {10240}},
+        {10240, {10240}},
+        {10241, {10240, 10241}},
+        {30000, {10240, 30000}},
     };
     for (const PieceCase& c : cases) {
         SCOPED_TRACE(c.length);

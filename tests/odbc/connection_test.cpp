@@ -87,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Connecting, SuccessWithInformationCountsAsConnected)
 {
-    standin::WriteScenario({{"connect",
-                             {{"rc", 1},
-                              {"diagnostics",
-                               {{{"state", "01000"}, {"native", 5701},
-                                 {"message", "Changed database context to 'db'."}}}}}}});
+    standin::WriteScenario(
+        {{"connect",
+          {{"rc", 1},
+           {"diagnostics",
+            {{{"state", "01000"}, {"native", 5701}, {"message", "Changed database context to 'db'."}}}}}}});
     OdbcDatabase database;
     EXPECT_TRUE(database.ConnectWithString("driver={sql server};server=s;database=db;uid=sa;pwd="));
     EXPECT_TRUE(database.Disconnect()) << "it really is connected";
@@ -183,8 +183,7 @@ TEST_F(Connecting, AConnectionTextBeyondTheSixteenBitLengthArrivesWhole)
     EXPECT_TRUE(database.ConnectSqlServer("s", "db", Text("sa"), password));
     const std::vector<Json> connects = Connects();
     ASSERT_EQ(connects.size(), 1u);
-    EXPECT_EQ(standin::BytesOf(connects[0]["text"]),
-              "driver={sql server};server=s;database=db;uid=sa;pwd=" + password);
+    EXPECT_EQ(standin::BytesOf(connects[0]["text"]), "driver={sql server};server=s;database=db;uid=sa;pwd=" + password);
 }
 
 TEST_F(Connecting, DestructorAfterAFailedConnectLeavesTheHandlesAllocated)

@@ -25,12 +25,17 @@ TEST_F(Cursor, FetchMethodsSendTheirOrientationAndOffset)
         {"first", [](OdbcDatabase& d, StatementHandle s) { return d.FetchFirst(s); }, SQL_FETCH_FIRST, 0, true, 1},
         {"next", [](OdbcDatabase& d, StatementHandle s) { return d.FetchNext(s); }, SQL_FETCH_NEXT, 0, true, 2},
         {"last", [](OdbcDatabase& d, StatementHandle s) { return d.FetchLast(s); }, SQL_FETCH_LAST, 0, true, 3},
-        {"next past the end", [](OdbcDatabase& d, StatementHandle s) { return d.FetchNext(s); }, SQL_FETCH_NEXT, 0, false, 0},
+        {"next past the end", [](OdbcDatabase& d, StatementHandle s) { return d.FetchNext(s); }, SQL_FETCH_NEXT, 0,
+         false, 0},
         {"prior", [](OdbcDatabase& d, StatementHandle s) { return d.FetchPrior(s); }, SQL_FETCH_PRIOR, 0, true, 3},
-        {"absolute -1", [](OdbcDatabase& d, StatementHandle s) { return d.FetchAbsolute(s, -1); }, SQL_FETCH_ABSOLUTE, -1, true, 3},
-        {"absolute 2", [](OdbcDatabase& d, StatementHandle s) { return d.FetchAbsolute(s, 2); }, SQL_FETCH_ABSOLUTE, 2, true, 2},
-        {"absolute 0", [](OdbcDatabase& d, StatementHandle s) { return d.FetchAbsolute(s, 0); }, SQL_FETCH_ABSOLUTE, 0, false, 0},
-        {"absolute 4", [](OdbcDatabase& d, StatementHandle s) { return d.FetchAbsolute(s, 4); }, SQL_FETCH_ABSOLUTE, 4, false, 0},
+        {"absolute -1", [](OdbcDatabase& d, StatementHandle s) { return d.FetchAbsolute(s, -1); }, SQL_FETCH_ABSOLUTE,
+         -1, true, 3},
+        {"absolute 2", [](OdbcDatabase& d, StatementHandle s) { return d.FetchAbsolute(s, 2); }, SQL_FETCH_ABSOLUTE, 2,
+         true, 2},
+        {"absolute 0", [](OdbcDatabase& d, StatementHandle s) { return d.FetchAbsolute(s, 0); }, SQL_FETCH_ABSOLUTE, 0,
+         false, 0},
+        {"absolute 4", [](OdbcDatabase& d, StatementHandle s) { return d.FetchAbsolute(s, 4); }, SQL_FETCH_ABSOLUTE, 4,
+         false, 0},
     };
     StatementHandle statement = db.OpenQuery(kThreeRows);
     ASSERT_NE(statement, nullptr);
@@ -126,9 +131,9 @@ TEST_F(Columns, FindColumnMatchesWholeNamesByteForByte)
     const std::pair<std::string, int32_t> cases[] = {
         {"filename", 2},
         {"FILENAME", -1},
-        {"name", 1},   // the first of two, and not "filename"
+        {"name", 1},  // the first of two, and not "filename"
         {"file", -1},
-        {"", 4},       // the first unnamed column
+        {"", 4},  // the first unnamed column
         {kLongName254, 7},
         {kLongName255, -1},  // truncated into the 255-byte buffer: no name at all
         {std::string(kLongName255, 0, 254), -1},
@@ -166,11 +171,11 @@ TEST_F(Columns, Description)
         {2, "filename", SQL_WVARCHAR, 260, true},  // SQL_NULLABLE_UNKNOWN
         {3, "name", SQL_BIT, 1, true},
         {4, "", SQL_TYPE_TIMESTAMP, 23, true},
-        {5, "", SQL_VARCHAR, INT32_MAX, true},  // a size beyond 32 bits
-        {6, "", 0, 0, false},                   // described with a warning
+        {5, "", SQL_VARCHAR, INT32_MAX, true},         // a size beyond 32 bits
+        {6, "", 0, 0, false},                          // described with a warning
         {8, "", SQL_LONGVARBINARY, INT32_MAX, false},  // the name does not fit; the rest answers
-        {9, "", 0, 0, false},                   // past the last column
-        {-1, "", 0, 0, false},                  // the bookmark column, never switched on
+        {9, "", 0, 0, false},                          // past the last column
+        {-1, "", 0, 0, false},                         // the bookmark column, never switched on
     };
     EXPECT_EQ(db.GetColumnCount(statement), 9);
     for (const Case& c : cases) {

@@ -28,8 +28,8 @@ std::vector<Record> ReadRecords(SQLHDBC connection)
         SQLCHAR message[4096] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        SQLRETURN rc = SQLGetDiagRec(SQL_HANDLE_DBC, connection, number, state, &native, message,
-                                     sizeof message, &length);
+        SQLRETURN rc =
+            SQLGetDiagRec(SQL_HANDLE_DBC, connection, number, state, &native, message, sizeof message, &length);
         if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
             return records;
         }
@@ -42,10 +42,7 @@ Json Diagnostic(const char* state, int native, const Json& message)
     return {{"state", state}, {"native", native}, {"message", message}};
 }
 
-Json FailedConnect(const Json& diagnostics)
-{
-    return {{"connect", {{"rc", SQL_ERROR}, {"diagnostics", diagnostics}}}};
-}
+Json FailedConnect(const Json& diagnostics) { return {{"connect", {{"rc", SQL_ERROR}, {"diagnostics", diagnostics}}}}; }
 
 class Diagnostics : public ::testing::Test {
 protected:
@@ -79,9 +76,9 @@ TEST_F(Diagnostics, WithoutAConnectionHandleNothingChanges)
 
 TEST_F(Diagnostics, AFailedConnectsRecordsFollowWhatTheTextsHeld)
 {
-    standin::WriteScenario(FailedConnect(Json::array(
-        {Diagnostic("42000", 4060, "Cannot open database \"Brenvalottidb\" requested by the login."),
-         Diagnostic("28000", 18456, "Login failed for user 'sa'.")})));
+    standin::WriteScenario(FailedConnect(
+        Json::array({Diagnostic("42000", 4060, "Cannot open database \"Brenvalottidb\" requested by the login."),
+                     Diagnostic("28000", 18456, "Login failed for user 'sa'.")})));
     OdbcDatabase database;
     ASSERT_FALSE(database.ConnectSqlServer("srv", "Brenvalottidb", Text("sa"), Text("pw")));
 

@@ -60,11 +60,10 @@ protected:
 TEST_F(SqliteTest, ByteArrayParametersGoIntoBlobsAndComeBackWhole)
 {
     Run("create table t (a blob, b blob, c blob, d blob, e blob)");
-    const std::vector<ByteArray> values = {
-        {0x01}, {0x00, 0xFF, 0x00}, {}, Pattern(20000), {'x', 0x00, 'y'}};
+    const std::vector<ByteArray> values = {{0x01}, {0x00, 0xFF, 0x00}, {}, Pattern(20000), {'x', 0x00, 'y'}};
     SQLLEN rows = -1;
-    ASSERT_TRUE(db.ExecuteWithParameters("insert into t values (?, ?, ?, ?, ?)", &rows, values[0],
-                                         values[1], values[2], values[3], values[4]));
+    ASSERT_TRUE(db.ExecuteWithParameters("insert into t values (?, ?, ?, ?, ?)", &rows, values[0], values[1], values[2],
+                                         values[3], values[4]));
     EXPECT_EQ(rows, 1);
 
     StatementHandle statement = db.OpenQuery("select a, b, c, d, e from t");
@@ -84,12 +83,11 @@ TEST_F(SqliteTest, OmittedParameterEndsTheBindings)
     const ByteArray one = {0x01};
     const ByteArray three = {0x03};
     // Parameters 2 and 3 stay unbound, and the driver refuses to execute.
-    EXPECT_FALSE(db.ExecuteWithParameters("insert into t values (?, ?, ?)", nullptr, one,
-                                          std::nullopt, three));
+    EXPECT_FALSE(db.ExecuteWithParameters("insert into t values (?, ?, ?)", nullptr, one, std::nullopt, three));
     EXPECT_EQ(db.CountRows("t"), 0);
     // Without parameter 1 nothing is bound and the text runs as it stands.
-    EXPECT_TRUE(db.ExecuteWithParameters("insert into t values (x'0a', null, null)", nullptr,
-                                         std::nullopt, one, three));
+    EXPECT_TRUE(
+        db.ExecuteWithParameters("insert into t values (x'0a', null, null)", nullptr, std::nullopt, one, three));
     EXPECT_EQ(db.CountRows("t"), 1);
 }
 
@@ -181,20 +179,20 @@ enum class Move { Next, Prior, First, Last, Absolute };
 
 struct FetchStep {
     Move move;
-    int32_t row;     // for Absolute
+    int32_t row;  // for Absolute
     bool moved;
-    int32_t value;   // of the current row when moved
+    int32_t value;  // of the current row when moved
 };
 
 TEST_F(SqliteTest, FetchOrientationsOnThreeRows)
 {
     MakeThreeRows();
     const FetchStep steps[] = {
-        {Move::First, 0, true, 1},     {Move::Next, 0, true, 2},      {Move::Next, 0, true, 3},
-        {Move::Next, 0, false, 0},     {Move::Prior, 0, true, 3},     {Move::Prior, 0, true, 2},
-        {Move::Last, 0, true, 3},      {Move::Absolute, 1, true, 1},  {Move::Absolute, -1, true, 3},
-        {Move::Absolute, 2, true, 2},  {Move::Absolute, 0, false, 0}, {Move::Absolute, 4, false, 0},
-        {Move::First, 0, true, 1},     {Move::Prior, 0, false, 0},
+        {Move::First, 0, true, 1},    {Move::Next, 0, true, 2},      {Move::Next, 0, true, 3},
+        {Move::Next, 0, false, 0},    {Move::Prior, 0, true, 3},     {Move::Prior, 0, true, 2},
+        {Move::Last, 0, true, 3},     {Move::Absolute, 1, true, 1},  {Move::Absolute, -1, true, 3},
+        {Move::Absolute, 2, true, 2}, {Move::Absolute, 0, false, 0}, {Move::Absolute, 4, false, 0},
+        {Move::First, 0, true, 1},    {Move::Prior, 0, false, 0},
     };
     StatementHandle statement = db.OpenQuery("select n from t order by n");
     ASSERT_NE(statement, nullptr);
@@ -202,11 +200,21 @@ TEST_F(SqliteTest, FetchOrientationsOnThreeRows)
     for (const FetchStep& step : steps) {
         bool moved = false;
         switch (step.move) {
-        case Move::Next: moved = db.FetchNext(statement); break;
-        case Move::Prior: moved = db.FetchPrior(statement); break;
-        case Move::First: moved = db.FetchFirst(statement); break;
-        case Move::Last: moved = db.FetchLast(statement); break;
-        case Move::Absolute: moved = db.FetchAbsolute(statement, step.row); break;
+        case Move::Next:
+            moved = db.FetchNext(statement);
+            break;
+        case Move::Prior:
+            moved = db.FetchPrior(statement);
+            break;
+        case Move::First:
+            moved = db.FetchFirst(statement);
+            break;
+        case Move::Last:
+            moved = db.FetchLast(statement);
+            break;
+        case Move::Absolute:
+            moved = db.FetchAbsolute(statement, step.row);
+            break;
         }
         EXPECT_EQ(moved, step.moved) << "step " << i;
         if (moved && step.moved) {
@@ -266,8 +274,7 @@ TEST_F(SqliteTest, CountRows)
         {"missing", std::nullopt, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(db.CountRows(c.table, c.condition), c.count)
-            << c.table << " " << c.condition.value_or("(none)");
+        EXPECT_EQ(db.CountRows(c.table, c.condition), c.count) << c.table << " " << c.condition.value_or("(none)");
     }
 }
 
@@ -288,8 +295,8 @@ TEST_F(SqliteTest, ColumnDescription)
     EXPECT_EQ(db.GetColumnSize(statement, 5), 0);
     EXPECT_FALSE(db.IsColumnNullable(statement, 5));
 
-    const std::pair<const char*, int32_t> finds[] = {
-        {"filename", 2}, {"FILENAME", -1}, {"name", 1}, {"count(1)", 4}, {"", -1}, {"file", -1}};
+    const std::pair<const char*, int32_t> finds[] = {{"filename", 2}, {"FILENAME", -1}, {"name", 1},
+                                                     {"count(1)", 4}, {"", -1},         {"file", -1}};
     for (const auto& [name, index] : finds) {
         EXPECT_EQ(db.FindColumn(statement, name), index) << name;
     }

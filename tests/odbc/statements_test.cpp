@@ -176,8 +176,8 @@ TEST_F(Statements, ParametersAreBoundUpToTheFirstOmittedOne)
         SCOPED_TRACE(c.what);
         standin::ClearJournal();
         SQLLEN rows = 0;
-        EXPECT_TRUE(db.ExecuteWithParameters(sql, &rows, c.parameters[0], c.parameters[1],
-                                             c.parameters[2], c.parameters[3], c.parameters[4]));
+        EXPECT_TRUE(db.ExecuteWithParameters(sql, &rows, c.parameters[0], c.parameters[1], c.parameters[2],
+                                             c.parameters[3], c.parameters[4]));
         EXPECT_EQ(rows, 1);
         EXPECT_EQ(Calls("SQLPrepare").at(0)["text_length"], SQL_NTS);
 

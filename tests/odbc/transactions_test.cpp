@@ -37,8 +37,8 @@ long CountRows(SQLHDBC connection)
     long count = -1;
     SQLINTEGER value = 0;
     SQLLEN indicator = 0;
-    if (SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select count(*) from t")),
-                      SQL_NTS) == SQL_SUCCESS &&
+    if (SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select count(*) from t")), SQL_NTS) ==
+            SQL_SUCCESS &&
         SQLFetch(statement) == SQL_SUCCESS &&
         SQLGetData(statement, 1, SQL_C_SLONG, &value, sizeof value, &indicator) == SQL_SUCCESS) {
         count = value;
@@ -147,10 +147,7 @@ Json AutocommitAnswer(SQLRETURN rc)
     return {{"connection_attributes", {{std::to_string(SQL_ATTR_AUTOCOMMIT), {{"set", {{"rc", rc}}}}}}}};
 }
 
-Json EndAnswer(const char* completion, SQLRETURN rc)
-{
-    return {{"end_tran", {{completion, {{"rc", rc}}}}}};
-}
+Json EndAnswer(const char* completion, SQLRETURN rc) { return {{"end_tran", {{completion, {{"rc", rc}}}}}}; }
 
 // "SQLEndTran <completion>" and "autocommit <mode>", each checked for the
 // handle type and value kind the calls must carry.
@@ -192,25 +189,22 @@ INSTANTIATE_TEST_SUITE_P(
     Standin, TransactionAnswer,
     ::testing::Values(
         AnsweredCase{"BeginSucceeds", Json::object(), &OdbcDatabase::BeginTransaction, true, kBegin},
-        AnsweredCase{"BeginWithInfo", AutocommitAnswer(SQL_SUCCESS_WITH_INFO),
-                     &OdbcDatabase::BeginTransaction, false, kBegin},
-        AnsweredCase{"BeginRefused", AutocommitAnswer(SQL_ERROR), &OdbcDatabase::BeginTransaction,
-                     false, kBegin},
+        AnsweredCase{"BeginWithInfo", AutocommitAnswer(SQL_SUCCESS_WITH_INFO), &OdbcDatabase::BeginTransaction, false,
+                     kBegin},
+        AnsweredCase{"BeginRefused", AutocommitAnswer(SQL_ERROR), &OdbcDatabase::BeginTransaction, false, kBegin},
         AnsweredCase{"CommitSucceeds", Json::object(), &OdbcDatabase::Commit, true, kCommit},
-        AnsweredCase{"CommitWithInfo", EndAnswer("commit", SQL_SUCCESS_WITH_INFO),
-                     &OdbcDatabase::Commit, false, kCommit},
-        AnsweredCase{"CommitFails", EndAnswer("commit", SQL_ERROR), &OdbcDatabase::Commit, false,
+        AnsweredCase{"CommitWithInfo", EndAnswer("commit", SQL_SUCCESS_WITH_INFO), &OdbcDatabase::Commit, false,
                      kCommit},
+        AnsweredCase{"CommitFails", EndAnswer("commit", SQL_ERROR), &OdbcDatabase::Commit, false, kCommit},
         AnsweredCase{"RollbackSucceeds", Json::object(), &OdbcDatabase::Rollback, true, kRollback},
-        AnsweredCase{"RollbackWithInfo", EndAnswer("rollback", SQL_SUCCESS_WITH_INFO),
-                     &OdbcDatabase::Rollback, false, kRollback},
-        AnsweredCase{"RollbackFails", EndAnswer("rollback", SQL_ERROR), &OdbcDatabase::Rollback,
-                     false, kRollback},
+        AnsweredCase{"RollbackWithInfo", EndAnswer("rollback", SQL_SUCCESS_WITH_INFO), &OdbcDatabase::Rollback, false,
+                     kRollback},
+        AnsweredCase{"RollbackFails", EndAnswer("rollback", SQL_ERROR), &OdbcDatabase::Rollback, false, kRollback},
         // Switching autocommit back on is not examined.
-        AnsweredCase{"CommitWhenAutocommitIsRefused", AutocommitAnswer(SQL_ERROR),
-                     &OdbcDatabase::Commit, true, kCommit},
-        AnsweredCase{"RollbackWhenAutocommitIsRefused", AutocommitAnswer(SQL_ERROR),
-                     &OdbcDatabase::Rollback, true, kRollback}),
+        AnsweredCase{"CommitWhenAutocommitIsRefused", AutocommitAnswer(SQL_ERROR), &OdbcDatabase::Commit, true,
+                     kCommit},
+        AnsweredCase{"RollbackWhenAutocommitIsRefused", AutocommitAnswer(SQL_ERROR), &OdbcDatabase::Rollback, true,
+                     kRollback}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,7 +15,9 @@ using namespace std::string_literals;
 // one whose second byte is 'A'. Escapes are split where a letter or digit
 // follows, so that it is not read as part of the escape.
 const Text kBraceTrail = "\x81\x7D";
-const Text kLetterTrail = "\x81" "A";
+const Text kLetterTrail =
+    "\x81"
+    "A";
 const Text kFullWidthBlank = "\xA1\xA1";
 
 TEST(Text, ChineseLiteralsAreGbkBytes)
@@ -122,21 +124,10 @@ TEST(Text, TextMiddle)
         Text expected;
     };
     const Case cases[] = {
-        {"abcdef", 2, 3, "bcd"},
-        {"abcdef", 1, 6, "abcdef"},
-        {"abcdef", 5, 10, "ef"},
-        {"abcdef", 6, 1, "f"},
-        {"abcdef", 2, INT_MAX, "bcdef"},
-        {"abcdef", 7, 1, ""},
-        {"abcdef", INT_MAX, 1, ""},
-        {"abcdef", 0, 2, ""},
-        {"abcdef", -1, 2, ""},
-        {"abcdef", 2, 0, ""},
-        {"abcdef", 2, -1, ""},
-        {"", 1, 1, ""},
-        {"ab\0cd"s, 4, 1, ""},
-        {"ab\0cd"s, 1, 5, "ab"},
-        {"友情提醒", 3, 4, "情提"},
+        {"abcdef", 2, 3, "bcd"},         {"abcdef", 1, 6, "abcdef"}, {"abcdef", 5, 10, "ef"},    {"abcdef", 6, 1, "f"},
+        {"abcdef", 2, INT_MAX, "bcdef"}, {"abcdef", 7, 1, ""},       {"abcdef", INT_MAX, 1, ""}, {"abcdef", 0, 2, ""},
+        {"abcdef", -1, 2, ""},           {"abcdef", 2, 0, ""},       {"abcdef", 2, -1, ""},      {"", 1, 1, ""},
+        {"ab\0cd"s, 4, 1, ""},           {"ab\0cd"s, 1, 5, "ab"},    {"友情提醒", 3, 4, "情提"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " / " + std::to_string(c.start) + " / " + std::to_string(c.n));
@@ -190,7 +181,13 @@ TEST(Text, FindText)
         {"ignore case spares second bytes", kLetterTrail, "a", {}, true, -1},
         {"second byte letter not found exactly", kLetterTrail, "A", {}, false, -1},
         {"ignore case after a letter-trail character", kLetterTrail + "b", "B", {}, true, 3},
-        {"double-byte characters compare exactly", kLetterTrail, "\x81" "a", {}, true, -1},
+        {"double-byte characters compare exactly",
+         kLetterTrail,
+         "\x81"
+         "a",
+         {},
+         true,
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,17 +226,21 @@ TEST(Text, ReplaceText)
         {"text ends at its zero", "a,b\0,c"s, ",", ";", {}, {}, false, "a;b"},
         {"replacement ends at its zero", "a,b", ",", ";\0x"s, {}, {}, false, "a;b"},
         {"unit word", "12.5 字节", "字节", "B", {}, {}, false, "12.5 B"},
-        {"second byte is never a match", kBraceTrail + "}" + kBraceTrail, "}", "]", {}, {}, false,
+        {"second byte is never a match",
+         kBraceTrail + "}" + kBraceTrail,
+         "}",
+         "]",
+         {},
+         {},
+         false,
          kBraceTrail + "]" + kBraceTrail},
         {"start on a second byte", "\x81\x81\x7D", "}", "]", 2, {}, false, "\x81\x81]"},
         {"ignore case", "Abc abc", "ABC", "x", {}, {}, true, "x x"},
-        {"ignore case spares second bytes", kLetterTrail + "a", "A", "x", {}, {}, true,
-         kLetterTrail + "x"},
+        {"ignore case spares second bytes", kLetterTrail + "a", "A", "x", {}, {}, true, kLetterTrail + "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ReplaceText(c.text, c.search, c.replacement, c.start, c.count, c.ignoreCase),
-                  c.expected);
+        EXPECT_EQ(ReplaceText(c.text, c.search, c.replacement, c.start, c.count, c.ignoreCase), c.expected);
     }
 }
 
@@ -266,8 +267,7 @@ TEST(Text, SplitText)
         {"empty separator", "a,b", "", {}, {"a,b"}},
         {"text ends at its zero", "a,b\0,c"s, ",", {}, {"a", "b"}},
         {"Chinese separator", "甲，乙，", "，", {}, {"甲", "乙"}},
-        {"second byte is never a separator", "a}" + kBraceTrail + "}b", "}", {},
-         {"a", kBraceTrail, "b"}},
+        {"second byte is never a separator", "a}" + kBraceTrail + "}b", "}", {}, {"a", kBraceTrail, "b"}},
         {"at most maxCount", "a,b,c", ",", 2, {"a", "b"}},
         {"maxCount 1", "a,b,c", ",", 1, {"a"}},
         {"maxCount above the pieces", "a,b,c", ",", 5, {"a", "b", "c"}},

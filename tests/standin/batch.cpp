@@ -12,14 +12,16 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string Trimmed(const std::string& text) {
+std::string Trimmed(const std::string& text)
+{
     size_t first = 0, last = text.size();
     while (first < last && IsSpace(text[first])) ++first;
     while (last > first && IsSpace(text[last - 1])) --last;
     return text.substr(first, last - first);
 }
 
-bool IsWordByte(unsigned char c) {
+bool IsWordByte(unsigned char c)
+{
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
            c == '#' || c == '$' || c >= 0x80;
 }
@@ -30,13 +32,15 @@ class Reader {
 public:
     explicit Reader(const std::string& text) : text_(text) {}
 
-    bool AtEnd() {
+    bool AtEnd()
+    {
         Skip();
         return i_ == text_.size();
     }
 
     // A keyword, in any letter case, standing as a word of its own.
-    bool Keyword(const char* keyword) {
+    bool Keyword(const char* keyword)
+    {
         Skip();
         size_t n = std::char_traits<char>::length(keyword);
         if (i_ + n > text_.size() || !EqualsIgnoringCase(text_.substr(i_, n), keyword)) return false;
@@ -45,7 +49,8 @@ public:
         return true;
     }
 
-    bool Punctuation(char c) {
+    bool Punctuation(char c)
+    {
         Skip();
         if (i_ == text_.size() || text_[i_] != c) return false;
         ++i_;
@@ -53,7 +58,8 @@ public:
     }
 
     // A bare name, or one in brackets with "]]" for "]".
-    std::optional<std::string> Name() {
+    std::optional<std::string> Name()
+    {
         Skip();
         if (i_ < text_.size() && text_[i_] == '[') return Quoted(']', 1);
         size_t start = i_;
@@ -63,7 +69,8 @@ public:
     }
 
     // 'text' or N'text', with "''" for "'".
-    std::optional<std::string> String() {
+    std::optional<std::string> String()
+    {
         Skip();
         size_t skip = 0;
         if (i_ < text_.size() && (text_[i_] == 'N' || text_[i_] == 'n')) skip = 1;
@@ -71,7 +78,8 @@ public:
         return Quoted('\'', skip + 1);
     }
 
-    std::optional<int64_t> Integer() {
+    std::optional<int64_t> Integer()
+    {
         Skip();
         size_t start = i_;
         int64_t value = 0;
@@ -85,13 +93,15 @@ public:
     }
 
 private:
-    void Skip() {
+    void Skip()
+    {
         while (i_ < text_.size() && IsSpace(text_[i_])) ++i_;
     }
 
     // The text up to the closing character, the opening ones skipped; a
     // doubled closing character stands for itself.
-    std::optional<std::string> Quoted(char close, size_t opening) {
+    std::optional<std::string> Quoted(char close, size_t opening)
+    {
         size_t j = i_ + opening;
         std::string value;
         while (j < text_.size()) {
@@ -121,22 +131,24 @@ private:
 
 const char kServer[] = "[standin][SQL Server]";
 
-std::string* FindModel(ServerState& server, const std::string& name) {
+std::string* FindModel(ServerState& server, const std::string& name)
+{
     for (auto& [database, model] : server.recovery)
         if (EqualsIgnoringCase(database, name)) return &model;
     return nullptr;
 }
 
 // ALTER DATABASE <name> SET RECOVERY SIMPLE|FULL|BULK_LOGGED [WITH NO_WAIT]
-bool AlterRecovery(const Scenario& scenario, const std::string& text, ModelOutcome& outcome) {
+bool AlterRecovery(const Scenario& scenario, const std::string& text, ModelOutcome& outcome)
+{
     Reader reader(text);
     if (!reader.Keyword("ALTER") || !reader.Keyword("DATABASE")) return false;
     std::optional<std::string> name = reader.Name();
     if (!name || !reader.Keyword("SET") || !reader.Keyword("RECOVERY")) return false;
-    const char* model = reader.Keyword("SIMPLE") ? "SIMPLE"
-                        : reader.Keyword("FULL") ? "FULL"
+    const char* model = reader.Keyword("SIMPLE")        ? "SIMPLE"
+                        : reader.Keyword("FULL")        ? "FULL"
                         : reader.Keyword("BULK_LOGGED") ? "BULK_LOGGED"
-                                                         : nullptr;
+                                                        : nullptr;
     if (model == nullptr) return false;
     if (reader.Keyword("WITH") && !reader.Keyword("NO_WAIT")) return false;
     if (!reader.AtEnd()) return false;
@@ -166,14 +178,16 @@ bool AlterRecovery(const Scenario& scenario, const std::string& text, ModelOutco
 int64_t Pages(int64_t bytes) { return (bytes + 8191) / 8192; }
 
 std::shared_ptr<const ResultSet> ShrinkResult(int64_t dbid, int64_t fileid, int64_t current, int64_t minimum,
-                                              int64_t used, int64_t estimated) {
+                                              int64_t used, int64_t estimated)
+{
     auto result = std::make_shared<ResultSet>();
     const struct {
         const char* name;
         SQLSMALLINT type;
         SQLULEN size;
-    } columns[] = {{"DbId", SQL_SMALLINT, 5},      {"FileId", SQL_SMALLINT, 5},    {"CurrentSize", SQL_INTEGER, 10},
-                   {"MinimumSize", SQL_INTEGER, 10}, {"UsedPages", SQL_INTEGER, 10}, {"EstimatedPages", SQL_INTEGER, 10}};
+    } columns[] = {{"DbId", SQL_SMALLINT, 5},        {"FileId", SQL_SMALLINT, 5},
+                   {"CurrentSize", SQL_INTEGER, 10}, {"MinimumSize", SQL_INTEGER, 10},
+                   {"UsedPages", SQL_INTEGER, 10},   {"EstimatedPages", SQL_INTEGER, 10}};
     for (const auto& c : columns) {
         Column column;
         column.name = c.name;
@@ -196,7 +210,8 @@ std::shared_ptr<const ResultSet> ShrinkResult(int64_t dbid, int64_t fileid, int6
 // DBCC SHRINKFILE (<file> [, <size MB>] [, TRUNCATEONLY|NOTRUNCATE]) [WITH NO_INFOMSGS],
 // the file named N'...', '...', bare or by its id.
 bool ShrinkFile(const Scenario& scenario, const std::string& databaseName, const std::string& text,
-                ModelOutcome& outcome) {
+                ModelOutcome& outcome)
+{
     Reader reader(text);
     if (!reader.Keyword("DBCC") || !reader.Keyword("SHRINKFILE") || !reader.Punctuation('(')) return false;
     std::optional<std::string> logical = reader.String();
@@ -254,8 +269,10 @@ bool ShrinkFile(const Scenario& scenario, const std::string& databaseName, const
         if (target < size) {
             std::filesystem::resize_file(file->path, static_cast<uintmax_t>(target), error);
             Json cut = {{"path", Bytes(file->path)}, {"size", target}};
-            if (error) cut["error"] = error.message();
-            else size = target;
+            if (error)
+                cut["error"] = error.message();
+            else
+                size = target;
             outcome.cut = std::move(cut);
         }
     }
@@ -273,7 +290,8 @@ bool ShrinkFile(const Scenario& scenario, const std::string& databaseName, const
 
 }  // namespace
 
-std::vector<std::string> SplitBatch(const std::string& text) {
+std::vector<std::string> SplitBatch(const std::string& text)
+{
     std::vector<std::string> statements;
     std::string current;
     char closing = 0;  // the quote or bracket that ends the part we are in
@@ -312,7 +330,8 @@ std::vector<std::string> SplitBatch(const std::string& text) {
     return statements;
 }
 
-Json RecoveryJson(ServerState& server) {
+Json RecoveryJson(ServerState& server)
+{
     std::lock_guard<std::mutex> lock(server.mutex);
     Json models = Json::object();
     // JSON keys are text: a name that is no UTF-8 goes in as "hex:" and its bytes.
@@ -322,7 +341,8 @@ Json RecoveryJson(ServerState& server) {
 }
 
 bool RunModelStatement(const Scenario& scenario, const std::string& database, const std::string& text,
-                       ModelOutcome& outcome) {
+                       ModelOutcome& outcome)
+{
     return AlterRecovery(scenario, text, outcome) || ShrinkFile(scenario, database, text, outcome);
 }
 

@@ -15,7 +15,8 @@ namespace standin {
 
 using Json = nlohmann::json;
 
-inline bool IsValidUtf8(const std::string& bytes) {
+inline bool IsValidUtf8(const std::string& bytes)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size(), i = 0;
     while (i < n) {
@@ -44,15 +45,15 @@ inline bool IsValidUtf8(const std::string& bytes) {
             code = (code << 6) | (p[i + k] & 0x3F);
         }
         static const uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
+        if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
         i += extra + 1;
     }
     return true;
 }
 
 // Two hex digits a byte, lower-case unless asked otherwise.
-inline std::string Hex(const void* data, size_t size, bool upperCase = false) {
+inline std::string Hex(const void* data, size_t size, bool upperCase = false)
+{
     const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
     const auto* p = static_cast<const unsigned char*>(data);
     std::string hex;
@@ -66,11 +67,13 @@ inline std::string Hex(const void* data, size_t size, bool upperCase = false) {
 
 // Throws the error of a value that does not read, naming its place:
 // "scenario.statements[2].text: must be ...".
-[[noreturn]] inline void Fail(const std::string& where, const std::string& what) {
+[[noreturn]] inline void Fail(const std::string& where, const std::string& what)
+{
     throw std::runtime_error(where + ": " + what);
 }
 
-inline int HexDigit(char c) {
+inline int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -78,14 +81,16 @@ inline int HexDigit(char c) {
 }
 
 // A byte string in that form (so GBK text usually becomes {"hex": ...}).
-inline Json Bytes(const std::string& bytes) {
+inline Json Bytes(const std::string& bytes)
+{
     if (IsValidUtf8(bytes)) return bytes;
     return Json{{"hex", Hex(bytes.data(), bytes.size())}};
 }
 
 // The bytes of a value in that form; spaces between hex digits are allowed.
 // Anything else throws std::runtime_error naming where the value stands.
-inline std::string BytesOf(const Json& value, const std::string& where = "byte value") {
+inline std::string BytesOf(const Json& value, const std::string& where = "byte value")
+{
     if (value.is_string()) return value.get<std::string>();
     if (!value.is_object()) Fail(where, "must be a string, {\"hex\": ...} or {\"repeat\": ..., \"count\": ...}");
     const bool isHex = value.contains("hex");
@@ -114,8 +119,7 @@ inline std::string BytesOf(const Json& value, const std::string& where = "byte v
     const Json& countValue = value["count"];
     if (!countValue.is_number_integer()) Fail(where + ".count", "must be an integer");
     int64_t count = countValue.get<int64_t>();
-    if (count < 0 || unit.size() * static_cast<uint64_t>(count) > (256u << 20))
-        Fail(where + ".count", "out of range");
+    if (count < 0 || unit.size() * static_cast<uint64_t>(count) > (256u << 20)) Fail(where + ".count", "out of range");
     std::string bytes;
     bytes.reserve(unit.size() * count);
     for (int64_t i = 0; i < count; ++i) bytes += unit;

@@ -22,15 +22,16 @@ std::mutex journalMutex;
 uint64_t journalSeq = 0;
 }  // namespace
 
-void WriteJournal(Json& record) {
+void WriteJournal(Json& record)
+{
     const char* path = std::getenv("STANDIN_JOURNAL");
     std::lock_guard<std::mutex> lock(journalMutex);
     record["seq"] = ++journalSeq;
     record["pid"] = static_cast<int64_t>(getpid());
     record["tid"] = static_cast<int64_t>(syscall(SYS_gettid));
-    record["time_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    record["time_ms"] =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     if (path == nullptr || *path == '\0') return;
     std::string line = record.dump() + "\n";
     // One locked append per record, so that threads, processes and a kill
@@ -50,13 +51,15 @@ void WriteJournal(Json& record) {
 
 // ---------------------------------------------------------------- connection text
 
-std::string Upper(std::string text) {
+std::string Upper(std::string text)
+{
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
-std::map<std::string, std::string> ParseConnectionText(const std::string& text) {
+std::map<std::string, std::string> ParseConnectionText(const std::string& text)
+{
     std::map<std::string, std::string> attributes;
     size_t i = 0, n = text.size();
     while (i < n) {
@@ -102,7 +105,8 @@ std::map<std::string, std::string> ParseConnectionText(const std::string& text) 
 
 Handle::~Handle() { magic = 0; }
 
-Stmt::Stmt(std::string id, Dbc* dbc) : Handle(kStmtMagic, std::move(id)), dbc(dbc) {
+Stmt::Stmt(std::string id, Dbc* dbc) : Handle(kStmtMagic, std::move(id)), dbc(dbc)
+{
     static const char* names[] = {"ard", "apd", "ird", "ipd"};
     for (int i = 0; i < 4; ++i) {
         descs[i] = std::make_unique<Desc>(kDescMagic, this->id + "." + names[i]);
@@ -112,17 +116,20 @@ Stmt::Stmt(std::string id, Dbc* dbc) : Handle(kStmtMagic, std::move(id)), dbc(db
 
 Stmt::~Stmt() = default;
 
-void Dbc::Add(Stmt* stmt) {
+void Dbc::Add(Stmt* stmt)
+{
     std::lock_guard<std::mutex> lock(stmtsMutex);
     stmts.push_back(stmt);
 }
 
-void Dbc::Remove(Stmt* stmt) {
+void Dbc::Remove(Stmt* stmt)
+{
     std::lock_guard<std::mutex> lock(stmtsMutex);
     stmts.erase(std::remove(stmts.begin(), stmts.end(), stmt), stmts.end());
 }
 
-int Dbc::DeleteStatements() {
+int Dbc::DeleteStatements()
+{
     std::lock_guard<std::mutex> lock(stmtsMutex);
     int cancelled = 0;
     for (Stmt* stmt : stmts) {
@@ -133,21 +140,24 @@ int Dbc::DeleteStatements() {
     return cancelled;
 }
 
-bool Dbc::BusyFor(const Stmt* stmt) {
+bool Dbc::BusyFor(const Stmt* stmt)
+{
     std::lock_guard<std::mutex> lock(stmtsMutex);
     for (const Stmt* other : stmts)
         if (other != stmt && other->holds) return true;
     return false;
 }
 
-void UpdateHold(Stmt& stmt) {
-    const bool unread = stmt.result && stmt.defaultResultSet &&
-                        stmt.position <= static_cast<long>(stmt.result->rows.size());
+void UpdateHold(Stmt& stmt)
+{
+    const bool unread =
+        stmt.result && stmt.defaultResultSet && stmt.position <= static_cast<long>(stmt.result->rows.size());
     stmt.holds = unread || stmt.Pending() > 0;
 }
 
 template <typename T>
-static T* As(SQLHANDLE handle, uint32_t magic) {
+static T* As(SQLHANDLE handle, uint32_t magic)
+{
     auto* h = static_cast<Handle*>(handle);
     if (h == nullptr || h->magic != magic) return nullptr;
     return static_cast<T*>(h);
@@ -157,17 +167,24 @@ Env* AsEnv(SQLHANDLE handle) { return As<Env>(handle, kEnvMagic); }
 Dbc* AsDbc(SQLHANDLE handle) { return As<Dbc>(handle, kDbcMagic); }
 Stmt* AsStmt(SQLHANDLE handle) { return As<Stmt>(handle, kStmtMagic); }
 
-Handle* AsHandle(SQLSMALLINT type, SQLHANDLE handle) {
+Handle* AsHandle(SQLSMALLINT type, SQLHANDLE handle)
+{
     switch (type) {
-    case SQL_HANDLE_ENV: return AsEnv(handle);
-    case SQL_HANDLE_DBC: return AsDbc(handle);
-    case SQL_HANDLE_STMT: return AsStmt(handle);
-    case SQL_HANDLE_DESC: return As<Desc>(handle, kDescMagic);
-    default: return nullptr;
+    case SQL_HANDLE_ENV:
+        return AsEnv(handle);
+    case SQL_HANDLE_DBC:
+        return AsDbc(handle);
+    case SQL_HANDLE_STMT:
+        return AsStmt(handle);
+    case SQL_HANDLE_DESC:
+        return As<Desc>(handle, kDescMagic);
+    default:
+        return nullptr;
     }
 }
 
-std::string NextId(const char* prefix) {
+std::string NextId(const char* prefix)
+{
     static std::mutex mutex;
     static std::map<std::string, uint64_t> counters;
     std::lock_guard<std::mutex> lock(mutex);
@@ -176,27 +193,31 @@ std::string NextId(const char* prefix) {
 
 // ---------------------------------------------------------------- calls
 
-Call::Call(const char* function, Handle* handle, bool diagnosticCall)
-    : handle_(handle), diagnosticCall_(diagnosticCall) {
+Call::Call(const char* function, Handle* handle, bool diagnosticCall) : handle_(handle), diagnosticCall_(diagnosticCall)
+{
     record_["fn"] = function;
     record_["handle"] = handle ? Json(handle->id) : Json(nullptr);
     if (handle && !diagnosticCall) handle->diags.clear();
 }
 
-void Call::Post(const Diag& diag) {
+void Call::Post(const Diag& diag)
+{
     posted_.push_back(diag);
     if (handle_) handle_->diags.push_back(diag);
 }
 
-void Call::Post(const std::string& state, SQLINTEGER native, const std::string& message) {
+void Call::Post(const std::string& state, SQLINTEGER native, const std::string& message)
+{
     Post(Diag{state, native, message});
 }
 
-void Call::PostAll(const std::vector<Diag>& diags) {
+void Call::PostAll(const std::vector<Diag>& diags)
+{
     for (const auto& diag : diags) Post(diag);
 }
 
-void Call::Wait(const Answer& answer) {
+void Call::Wait(const Answer& answer)
+{
     if (answer.delayMs <= 0 && !answer.hang && answer.releaseFile.empty()) return;
     Json wait;
     wait["fn"] = "wait";
@@ -214,20 +235,23 @@ void Call::Wait(const Answer& answer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
 }
 
-SQLRETURN Call::Play(const Answer& answer) {
+SQLRETURN Call::Play(const Answer& answer)
+{
     Wait(answer);
     PostAll(answer.diagnostics);
     return answer.rc.value_or(SQL_SUCCESS);
 }
 
-std::optional<std::string> Call::TextArgument(const SQLCHAR* text, SQLLEN length) {
+std::optional<std::string> Call::TextArgument(const SQLCHAR* text, SQLLEN length)
+{
     std::optional<std::string> value = GetText(text, length);
     record_["text"] = value ? Bytes(*value) : Json(nullptr);
     record_["text_length"] = length;
     return value;
 }
 
-SQLRETURN Call::Return(SQLRETURN rc) {
+SQLRETURN Call::Return(SQLRETURN rc)
+{
     record_["rc"] = rc;
     if (!posted_.empty()) {
         Json list = Json::array();
@@ -244,7 +268,8 @@ namespace {
 const char kLinkFailure[] = "[standin]Communication link failure";
 }  // namespace
 
-bool LinkDown(Dbc& dbc, Call& call) {
+bool LinkDown(Dbc& dbc, Call& call)
+{
     if (!dbc.dead) return false;
     call.Post("08S01", 0, kLinkFailure);
     return true;
@@ -252,7 +277,8 @@ bool LinkDown(Dbc& dbc, Call& call) {
 
 bool LinkDown(Stmt& stmt, Call& call) { return LinkDown(*stmt.dbc, call); }
 
-void DropLink(Stmt& stmt, Call& call) {
+void DropLink(Stmt& stmt, Call& call)
+{
     stmt.dbc->dead = true;
     call.Post("08S01", 0, kLinkFailure);
     stmt.batch.clear();
@@ -261,7 +287,8 @@ void DropLink(Stmt& stmt, Call& call) {
     stmt.rowCount = -1;
 }
 
-bool PutText(const std::string& text, SQLCHAR* buffer, SQLLEN bufferLength) {
+bool PutText(const std::string& text, SQLCHAR* buffer, SQLLEN bufferLength)
+{
     if (buffer == nullptr) return true;
     if (bufferLength <= 0) return false;
     size_t room = static_cast<size_t>(bufferLength) - 1;
@@ -271,7 +298,8 @@ bool PutText(const std::string& text, SQLCHAR* buffer, SQLLEN bufferLength) {
     return text.size() <= room;
 }
 
-std::optional<std::string> GetText(const SQLCHAR* text, SQLLEN length) {
+std::optional<std::string> GetText(const SQLCHAR* text, SQLLEN length)
+{
     if (text == nullptr) return std::nullopt;
     const char* p = reinterpret_cast<const char*>(text);
     if (length == SQL_NTS) return std::string(p);

@@ -11,25 +11,28 @@ namespace standin {
 namespace {
 
 // Attributes whose value is a text rather than an integer.
-bool IsTextAttribute(SQLINTEGER attribute) {
+bool IsTextAttribute(SQLINTEGER attribute)
+{
     return attribute == SQL_ATTR_CURRENT_CATALOG || attribute == SQL_ATTR_TRACEFILE ||
            attribute == SQL_ATTR_TRANSLATE_LIB;
 }
 
 bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-const AttributeScript* FindAttribute(const std::map<SQLINTEGER, AttributeScript>& scripts,
-                                     SQLINTEGER attribute) {
+const AttributeScript* FindAttribute(const std::map<SQLINTEGER, AttributeScript>& scripts, SQLINTEGER attribute)
+{
     auto it = scripts.find(attribute);
     return it == scripts.end() ? nullptr : &it->second;
 }
 
-bool IsYes(const std::string& value) {
+bool IsYes(const std::string& value)
+{
     std::string v = Upper(value);
     return v == "YES" || v == "TRUE" || v == "SSPI";
 }
 
-std::string Find(const std::map<std::string, std::string>& attributes, const char* keyword) {
+std::string Find(const std::map<std::string, std::string>& attributes, const char* keyword)
+{
     auto it = attributes.find(keyword);
     return it == attributes.end() ? std::string() : it->second;
 }
@@ -37,8 +40,9 @@ std::string Find(const std::map<std::string, std::string>& attributes, const cha
 const char* const kTrustedUser = "STANDIN\\tester";
 
 // The records of a refused login, or none when the login is accepted.
-std::vector<Diag> CheckLogin(const Scenario& s, const std::map<std::string, std::string>& attributes,
-                             std::string& user, std::string& database) {
+std::vector<Diag> CheckLogin(const Scenario& s, const std::map<std::string, std::string>& attributes, std::string& user,
+                             std::string& database)
+{
     std::vector<Diag> failure;
     bool trusted = IsYes(Find(attributes, "TRUSTED_CONNECTION"));
     if (trusted) {
@@ -77,7 +81,8 @@ std::vector<Diag> CheckLogin(const Scenario& s, const std::map<std::string, std:
 }
 
 // Re-reads the scenario for a connect; false (with a record) when it does not parse.
-bool Reload(Dbc& dbc, Call& call) {
+bool Reload(Dbc& dbc, Call& call)
+{
     std::string error;
     auto scenario = LoadScenario(error);
     if (!scenario) {
@@ -89,7 +94,8 @@ bool Reload(Dbc& dbc, Call& call) {
 }
 
 void Connected(Dbc& dbc, const std::map<std::string, std::string>& attributes, const std::string& user,
-               const std::string& database) {
+               const std::string& database)
+{
     dbc.state = Dbc::State::Connected;
     dbc.server = Find(attributes, "SERVER");
     dbc.user = user;
@@ -97,13 +103,12 @@ void Connected(Dbc& dbc, const std::map<std::string, std::string>& attributes, c
     dbc.attrs[SQL_ATTR_CURRENT_CATALOG] = AttrValue{true, 0, database};
 }
 
-Json AttrJson(const AttrValue& value) {
-    return value.isText ? Bytes(value.text) : Json(value.number);
-}
+Json AttrJson(const AttrValue& value) { return value.isText ? Bytes(value.text) : Json(value.number); }
 
 }  // namespace
 
-void InitConnectionAttributes(Dbc& dbc) {
+void InitConnectionAttributes(Dbc& dbc)
+{
     const std::pair<SQLINTEGER, int64_t> defaults[] = {
         {SQL_ATTR_ACCESS_MODE, SQL_MODE_READ_WRITE},
         {SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_ON},
@@ -132,10 +137,10 @@ void InitConnectionAttributes(Dbc& dbc) {
 
 extern "C" {
 
-SQLRETURN SQL_API SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND WindowHandle,
-                                   SQLCHAR* InConnectionString, SQLSMALLINT StringLength1,
-                                   SQLCHAR* OutConnectionString, SQLSMALLINT BufferLength,
-                                   SQLSMALLINT* StringLength2Ptr, SQLUSMALLINT DriverCompletion) {
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND WindowHandle, SQLCHAR* InConnectionString,
+                                   SQLSMALLINT StringLength1, SQLCHAR* OutConnectionString, SQLSMALLINT BufferLength,
+                                   SQLSMALLINT* StringLength2Ptr, SQLUSMALLINT DriverCompletion)
+{
     Dbc* dbc = AsDbc(ConnectionHandle);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLDriverConnect", dbc);
@@ -181,9 +186,10 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND WindowHandl
     return call.Return(rc);
 }
 
-SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC ConnectionHandle, SQLCHAR* InConnectionString,
-                                   SQLSMALLINT StringLength1, SQLCHAR* OutConnectionString,
-                                   SQLSMALLINT BufferLength, SQLSMALLINT* StringLength2Ptr) {
+SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC ConnectionHandle, SQLCHAR* InConnectionString, SQLSMALLINT StringLength1,
+                                   SQLCHAR* OutConnectionString, SQLSMALLINT BufferLength,
+                                   SQLSMALLINT* StringLength2Ptr)
+{
     Dbc* dbc = AsDbc(ConnectionHandle);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLBrowseConnect", dbc);
@@ -204,8 +210,7 @@ SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC ConnectionHandle, SQLCHAR* InConnecti
         const std::string& out = *script.out;
         bool fits = PutText(out, OutConnectionString, BufferLength);
         if (StringLength2Ptr) *StringLength2Ptr = static_cast<SQLSMALLINT>(out.size());
-        if (OutConnectionString)
-            call.out()["text"] = Bytes(out.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
+        if (OutConnectionString) call.out()["text"] = Bytes(out.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
         call.out()["length"] = out.size();
         if (!fits) {
             call.Post("01004", 0, "[standin]String data, right truncated");
@@ -224,11 +229,12 @@ SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC ConnectionHandle, SQLCHAR* InConnecti
     return call.Return(rc);
 }
 
-SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle) {
+SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle)
+{
     Dbc* dbc = AsDbc(ConnectionHandle);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLDisconnect", dbc);
-    call["state"] = dbc->state == Dbc::State::Connected ? "connected"
+    call["state"] = dbc->state == Dbc::State::Connected  ? "connected"
                     : dbc->state == Dbc::State::Browsing ? "browsing"
                                                          : "allocated";
     if (dbc->state == Dbc::State::Browsing) {
@@ -249,7 +255,8 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC ConnectionHandle) {
 }
 
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                    SQLINTEGER StringLength) {
+                                    SQLINTEGER StringLength)
+{
     Dbc* dbc = AsDbc(ConnectionHandle);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLSetConnectAttr", dbc);
@@ -275,15 +282,15 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribu
     }
     if (Succeeded(rc)) {
         dbc->attrs[Attribute] = value;
-        if (Attribute == SQL_ATTR_CURRENT_CATALOG && dbc->state == Dbc::State::Connected)
-            dbc->database = value.text;
+        if (Attribute == SQL_ATTR_CURRENT_CATALOG && dbc->state == Dbc::State::Connected) dbc->database = value.text;
         call.out()["stored"] = AttrJson(value);
     }
     return call.Return(rc);
 }
 
 SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                    SQLINTEGER BufferLength, SQLINTEGER* StringLength) {
+                                    SQLINTEGER BufferLength, SQLINTEGER* StringLength)
+{
     Dbc* dbc = AsDbc(ConnectionHandle);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLGetConnectAttr", dbc);
@@ -323,7 +330,8 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribu
     return call.Return(rc);
 }
 
-SQLRETURN SQL_API SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT CompletionType) {
+SQLRETURN SQL_API SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT CompletionType)
+{
     if (HandleType == SQL_HANDLE_ENV) {
         Env* env = AsEnv(Handle);
         if (env == nullptr) return SQL_INVALID_HANDLE;
@@ -352,7 +360,8 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLI
 }
 
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQLPOINTER InfoValue,
-                             SQLSMALLINT BufferLength, SQLSMALLINT* StringLength) {
+                             SQLSMALLINT BufferLength, SQLSMALLINT* StringLength)
+{
     Dbc* dbc = AsDbc(ConnectionHandle);
     if (dbc == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLGetInfo", dbc);
@@ -384,43 +393,80 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQ
 
     const SQLUINTEGER scrollable = SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE;
     switch (InfoType) {
-    case SQL_DRIVER_NAME: return text("libstandin.so");
-    case SQL_DRIVER_VER: return text("01.00.0000");
-    case SQL_DRIVER_ODBC_VER: return text("03.52");
-    case SQL_DBMS_NAME: return text("Microsoft SQL Server");
-    case SQL_DBMS_VER: return text("08.00.2039");
-    case SQL_SERVER_NAME: return text(dbc->server);
-    case SQL_DATABASE_NAME: return text(dbc->database);
-    case SQL_USER_NAME: return text(dbc->user);
-    case SQL_DATA_SOURCE_NAME: return text("");
-    case SQL_IDENTIFIER_QUOTE_CHAR: return text("\"");
-    case SQL_XOPEN_CLI_YEAR: return text("1995");
-    case SQL_SEARCH_PATTERN_ESCAPE: return text("\\");
-    case SQL_CATALOG_NAME_SEPARATOR: return text(".");
-    case SQL_CATALOG_TERM: return text("database");
-    case SQL_SCHEMA_TERM: return text("owner");
-    case SQL_TABLE_TERM: return text("table");
-    case SQL_PROCEDURE_TERM: return text("stored procedure");
-    case SQL_MULT_RESULT_SETS: return text("Y");
-    case SQL_ACCESSIBLE_TABLES: return text("Y");
-    case SQL_DATA_SOURCE_READ_ONLY: return text("N");
-    case SQL_NEED_LONG_DATA_LEN: return text("N");
-    case SQL_COLUMN_ALIAS: return text("Y");
-    case SQL_MAX_DRIVER_CONNECTIONS: return small(0);
-    case SQL_MAX_CONCURRENT_ACTIVITIES: return small(0);
-    case SQL_CURSOR_COMMIT_BEHAVIOR: return small(SQL_CB_CLOSE);
-    case SQL_CURSOR_ROLLBACK_BEHAVIOR: return small(SQL_CB_CLOSE);
-    case SQL_TXN_CAPABLE: return small(SQL_TC_ALL);
-    case SQL_IDENTIFIER_CASE: return small(SQL_IC_MIXED);
-    case SQL_QUOTED_IDENTIFIER_CASE: return small(SQL_IC_MIXED);
-    case SQL_CONCAT_NULL_BEHAVIOR: return small(SQL_CB_NULL);
-    case SQL_NON_NULLABLE_COLUMNS: return small(SQL_NNC_NON_NULL);
-    case SQL_NULL_COLLATION: return small(SQL_NC_LOW);
-    case SQL_MAX_COLUMN_NAME_LEN: return small(128);
-    case SQL_MAX_IDENTIFIER_LEN: return small(128);
-    case SQL_ACTIVE_ENVIRONMENTS: return small(0);
-    case SQL_CORRELATION_NAME: return small(SQL_CN_ANY);
-    case SQL_FILE_USAGE: return small(SQL_FILE_NOT_SUPPORTED);
+    case SQL_DRIVER_NAME:
+        return text("libstandin.so");
+    case SQL_DRIVER_VER:
+        return text("01.00.0000");
+    case SQL_DRIVER_ODBC_VER:
+        return text("03.52");
+    case SQL_DBMS_NAME:
+        return text("Microsoft SQL Server");
+    case SQL_DBMS_VER:
+        return text("08.00.2039");
+    case SQL_SERVER_NAME:
+        return text(dbc->server);
+    case SQL_DATABASE_NAME:
+        return text(dbc->database);
+    case SQL_USER_NAME:
+        return text(dbc->user);
+    case SQL_DATA_SOURCE_NAME:
+        return text("");
+    case SQL_IDENTIFIER_QUOTE_CHAR:
+        return text("\"");
+    case SQL_XOPEN_CLI_YEAR:
+        return text("1995");
+    case SQL_SEARCH_PATTERN_ESCAPE:
+        return text("\\");
+    case SQL_CATALOG_NAME_SEPARATOR:
+        return text(".");
+    case SQL_CATALOG_TERM:
+        return text("database");
+    case SQL_SCHEMA_TERM:
+        return text("owner");
+    case SQL_TABLE_TERM:
+        return text("table");
+    case SQL_PROCEDURE_TERM:
+        return text("stored procedure");
+    case SQL_MULT_RESULT_SETS:
+        return text("Y");
+    case SQL_ACCESSIBLE_TABLES:
+        return text("Y");
+    case SQL_DATA_SOURCE_READ_ONLY:
+        return text("N");
+    case SQL_NEED_LONG_DATA_LEN:
+        return text("N");
+    case SQL_COLUMN_ALIAS:
+        return text("Y");
+    case SQL_MAX_DRIVER_CONNECTIONS:
+        return small(0);
+    case SQL_MAX_CONCURRENT_ACTIVITIES:
+        return small(0);
+    case SQL_CURSOR_COMMIT_BEHAVIOR:
+        return small(SQL_CB_CLOSE);
+    case SQL_CURSOR_ROLLBACK_BEHAVIOR:
+        return small(SQL_CB_CLOSE);
+    case SQL_TXN_CAPABLE:
+        return small(SQL_TC_ALL);
+    case SQL_IDENTIFIER_CASE:
+        return small(SQL_IC_MIXED);
+    case SQL_QUOTED_IDENTIFIER_CASE:
+        return small(SQL_IC_MIXED);
+    case SQL_CONCAT_NULL_BEHAVIOR:
+        return small(SQL_CB_NULL);
+    case SQL_NON_NULLABLE_COLUMNS:
+        return small(SQL_NNC_NON_NULL);
+    case SQL_NULL_COLLATION:
+        return small(SQL_NC_LOW);
+    case SQL_MAX_COLUMN_NAME_LEN:
+        return small(128);
+    case SQL_MAX_IDENTIFIER_LEN:
+        return small(128);
+    case SQL_ACTIVE_ENVIRONMENTS:
+        return small(0);
+    case SQL_CORRELATION_NAME:
+        return small(SQL_CN_ANY);
+    case SQL_FILE_USAGE:
+        return small(SQL_FILE_NOT_SUPPORTED);
     // SQL Server's driver offers GetData on block cursors only, columns in order.
     case SQL_GETDATA_EXTENSIONS:
         return mask(dbc->scenario->getdataAnyOrder ? SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER : SQL_GD_BLOCK);
@@ -429,30 +475,45 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQ
     case SQL_FETCH_DIRECTION:
         return mask(SQL_FD_FETCH_NEXT | SQL_FD_FETCH_FIRST | SQL_FD_FETCH_LAST | SQL_FD_FETCH_PRIOR |
                     SQL_FD_FETCH_ABSOLUTE | SQL_FD_FETCH_RELATIVE);
-    case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1: return mask(SQL_CA1_NEXT);
+    case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1:
+        return mask(SQL_CA1_NEXT);
     case SQL_STATIC_CURSOR_ATTRIBUTES1:
     case SQL_KEYSET_CURSOR_ATTRIBUTES1:
-    case SQL_DYNAMIC_CURSOR_ATTRIBUTES1: return mask(scrollable);
+    case SQL_DYNAMIC_CURSOR_ATTRIBUTES1:
+        return mask(scrollable);
     case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2:
     case SQL_STATIC_CURSOR_ATTRIBUTES2:
     case SQL_KEYSET_CURSOR_ATTRIBUTES2:
-    case SQL_DYNAMIC_CURSOR_ATTRIBUTES2: return mask(0);
+    case SQL_DYNAMIC_CURSOR_ATTRIBUTES2:
+        return mask(0);
     case SQL_TXN_ISOLATION_OPTION:
-        return mask(SQL_TXN_READ_UNCOMMITTED | SQL_TXN_READ_COMMITTED | SQL_TXN_REPEATABLE_READ |
-                    SQL_TXN_SERIALIZABLE);
-    case SQL_DEFAULT_TXN_ISOLATION: return mask(SQL_TXN_READ_COMMITTED);
-    case SQL_ODBC_INTERFACE_CONFORMANCE: return mask(SQL_OIC_CORE);
-    case SQL_SQL_CONFORMANCE: return mask(SQL_SC_SQL92_ENTRY);
-    case SQL_BOOKMARK_PERSISTENCE: return mask(0);
-    case SQL_POS_OPERATIONS: return mask(0);
-    case SQL_STATIC_SENSITIVITY: return mask(0);
-    case SQL_LOCK_TYPES: return mask(0);
-    case SQL_BATCH_SUPPORT: return mask(SQL_BS_SELECT_EXPLICIT | SQL_BS_ROW_COUNT_EXPLICIT);
-    case SQL_BATCH_ROW_COUNT: return mask(SQL_BRC_EXPLICIT);
-    case SQL_PARAM_ARRAY_ROW_COUNTS: return mask(SQL_PARC_NO_BATCH);
-    case SQL_PARAM_ARRAY_SELECTS: return mask(SQL_PAS_NO_SELECT);
-    case SQL_ASYNC_MODE: return mask(SQL_AM_NONE);
-    case SQL_MAX_ASYNC_CONCURRENT_STATEMENTS: return mask(0);
+        return mask(SQL_TXN_READ_UNCOMMITTED | SQL_TXN_READ_COMMITTED | SQL_TXN_REPEATABLE_READ | SQL_TXN_SERIALIZABLE);
+    case SQL_DEFAULT_TXN_ISOLATION:
+        return mask(SQL_TXN_READ_COMMITTED);
+    case SQL_ODBC_INTERFACE_CONFORMANCE:
+        return mask(SQL_OIC_CORE);
+    case SQL_SQL_CONFORMANCE:
+        return mask(SQL_SC_SQL92_ENTRY);
+    case SQL_BOOKMARK_PERSISTENCE:
+        return mask(0);
+    case SQL_POS_OPERATIONS:
+        return mask(0);
+    case SQL_STATIC_SENSITIVITY:
+        return mask(0);
+    case SQL_LOCK_TYPES:
+        return mask(0);
+    case SQL_BATCH_SUPPORT:
+        return mask(SQL_BS_SELECT_EXPLICIT | SQL_BS_ROW_COUNT_EXPLICIT);
+    case SQL_BATCH_ROW_COUNT:
+        return mask(SQL_BRC_EXPLICIT);
+    case SQL_PARAM_ARRAY_ROW_COUNTS:
+        return mask(SQL_PARC_NO_BATCH);
+    case SQL_PARAM_ARRAY_SELECTS:
+        return mask(SQL_PAS_NO_SELECT);
+    case SQL_ASYNC_MODE:
+        return mask(SQL_AM_NONE);
+    case SQL_MAX_ASYNC_CONCURRENT_STATEMENTS:
+        return mask(0);
     default:
         call.Post("HY096", 0, "[standin]Information type out of range");
         return call.Return(SQL_ERROR);

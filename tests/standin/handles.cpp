@@ -7,23 +7,30 @@
 using namespace standin;
 
 namespace standin {
-void InitConnectionAttributes(Dbc& dbc);  // connection.cpp
+void InitConnectionAttributes(Dbc& dbc);   // connection.cpp
 void InitStatementAttributes(Stmt& stmt);  // statements.cpp
 }  // namespace standin
 
 namespace {
 
-const char* HandleTypeName(SQLSMALLINT type) {
+const char* HandleTypeName(SQLSMALLINT type)
+{
     switch (type) {
-    case SQL_HANDLE_ENV: return "env";
-    case SQL_HANDLE_DBC: return "dbc";
-    case SQL_HANDLE_STMT: return "stmt";
-    case SQL_HANDLE_DESC: return "desc";
-    default: return "unknown";
+    case SQL_HANDLE_ENV:
+        return "env";
+    case SQL_HANDLE_DBC:
+        return "dbc";
+    case SQL_HANDLE_STMT:
+        return "stmt";
+    case SQL_HANDLE_DESC:
+        return "desc";
+    default:
+        return "unknown";
     }
 }
 
-Dbc* ConnectionOf(Handle* handle) {
+Dbc* ConnectionOf(Handle* handle)
+{
     if (handle == nullptr) return nullptr;
     if (handle->magic == kDbcMagic) return static_cast<Dbc*>(handle);
     if (handle->magic == kStmtMagic) return static_cast<Stmt*>(handle)->dbc;
@@ -31,14 +38,16 @@ Dbc* ConnectionOf(Handle* handle) {
     return nullptr;
 }
 
-std::string Origin(const std::string& state) {
-    bool odbc = state.compare(0, 2, "HY") == 0 || state.compare(0, 2, "IM") == 0 ||
-                (state.size() == 5 && state[2] == 'S');
+std::string Origin(const std::string& state)
+{
+    bool odbc =
+        state.compare(0, 2, "HY") == 0 || state.compare(0, 2, "IM") == 0 || (state.size() == 5 && state[2] == 'S');
     return odbc ? "ODBC 3.0" : "ISO 9075";
 }
 
 template <typename T>
-void Put(SQLPOINTER target, T value) {
+void Put(SQLPOINTER target, T value)
+{
     if (target) std::memcpy(target, &value, sizeof value);
 }
 
@@ -46,8 +55,9 @@ void Put(SQLPOINTER target, T value) {
 
 extern "C" {
 
-SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT HandleType, SQLHANDLE InputHandle, SQLHANDLE* OutputHandle) {
-    Handle* input = HandleType == SQL_HANDLE_ENV ? nullptr
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT HandleType, SQLHANDLE InputHandle, SQLHANDLE* OutputHandle)
+{
+    Handle* input = HandleType == SQL_HANDLE_ENV   ? nullptr
                     : HandleType == SQL_HANDLE_DBC ? static_cast<Handle*>(AsEnv(InputHandle))
                                                    : static_cast<Handle*>(AsDbc(InputHandle));
     if (HandleType != SQL_HANDLE_ENV && input == nullptr) return SQL_INVALID_HANDLE;
@@ -99,7 +109,8 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT HandleType, SQLHANDLE InputHandle, 
     return call.Return(SQL_SUCCESS);
 }
 
-SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle) {
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle)
+{
     standin::Handle* handle = AsHandle(HandleType, Handle);
     if (handle == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLFreeHandle", handle);
@@ -136,7 +147,8 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle) {
 }
 
 SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                SQLINTEGER StringLength) {
+                                SQLINTEGER StringLength)
+{
     Env* env = AsEnv(EnvironmentHandle);
     if (env == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLSetEnvAttr", env);
@@ -151,7 +163,8 @@ SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute,
 }
 
 SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                SQLINTEGER BufferLength, SQLINTEGER* StringLength) {
+                                SQLINTEGER BufferLength, SQLINTEGER* StringLength)
+{
     Env* env = AsEnv(EnvironmentHandle);
     if (env == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLGetEnvAttr", env);
@@ -176,9 +189,10 @@ SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute,
     return call.Return(SQL_SUCCESS);
 }
 
-SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT RecNumber,
-                                SQLCHAR* Sqlstate, SQLINTEGER* NativeError, SQLCHAR* MessageText,
-                                SQLSMALLINT BufferLength, SQLSMALLINT* TextLength) {
+SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT RecNumber, SQLCHAR* Sqlstate,
+                                SQLINTEGER* NativeError, SQLCHAR* MessageText, SQLSMALLINT BufferLength,
+                                SQLSMALLINT* TextLength)
+{
     standin::Handle* handle = AsHandle(HandleType, Handle);
     if (handle == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLGetDiagRec", handle, true);
@@ -200,8 +214,9 @@ SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMA
 }
 
 SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT RecNumber,
-                                  SQLSMALLINT DiagIdentifier, SQLPOINTER DiagInfo,
-                                  SQLSMALLINT BufferLength, SQLSMALLINT* StringLength) {
+                                  SQLSMALLINT DiagIdentifier, SQLPOINTER DiagInfo, SQLSMALLINT BufferLength,
+                                  SQLSMALLINT* StringLength)
+{
     standin::Handle* handle = AsHandle(HandleType, Handle);
     if (handle == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLGetDiagField", handle, true);
@@ -224,30 +239,46 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLS
 
     Stmt* stmt = handle->magic == kStmtMagic ? static_cast<Stmt*>(handle) : nullptr;
     switch (DiagIdentifier) {
-    case SQL_DIAG_NUMBER: return number(static_cast<SQLINTEGER>(handle->diags.size()));
-    case SQL_DIAG_RETURNCODE: return number(static_cast<SQLRETURN>(handle->lastRc));
-    case SQL_DIAG_ROW_COUNT: return number(static_cast<SQLLEN>(stmt ? stmt->rowCount : 0));
+    case SQL_DIAG_NUMBER:
+        return number(static_cast<SQLINTEGER>(handle->diags.size()));
+    case SQL_DIAG_RETURNCODE:
+        return number(static_cast<SQLRETURN>(handle->lastRc));
+    case SQL_DIAG_ROW_COUNT:
+        return number(static_cast<SQLLEN>(stmt ? stmt->rowCount : 0));
     case SQL_DIAG_CURSOR_ROW_COUNT:
         return number(static_cast<SQLLEN>(stmt && stmt->result ? stmt->result->rows.size() : 0));
-    case SQL_DIAG_DYNAMIC_FUNCTION: return text("");
-    case SQL_DIAG_DYNAMIC_FUNCTION_CODE: return number(static_cast<SQLINTEGER>(SQL_DIAG_UNKNOWN_STATEMENT));
-    default: break;
+    case SQL_DIAG_DYNAMIC_FUNCTION:
+        return text("");
+    case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
+        return number(static_cast<SQLINTEGER>(SQL_DIAG_UNKNOWN_STATEMENT));
+    default:
+        break;
     }
     if (RecNumber < 1) return call.Return(SQL_ERROR);
     if (static_cast<size_t>(RecNumber) > handle->diags.size()) return call.Return(SQL_NO_DATA);
     const Diag& diag = handle->diags[RecNumber - 1];
     Dbc* dbc = ConnectionOf(handle);
     switch (DiagIdentifier) {
-    case SQL_DIAG_SQLSTATE: return text(diag.state);
-    case SQL_DIAG_NATIVE: return number(static_cast<SQLINTEGER>(diag.native));
-    case SQL_DIAG_MESSAGE_TEXT: return text(diag.message);
-    case SQL_DIAG_CLASS_ORIGIN: return text(diag.state.compare(0, 2, "IM") == 0 ? "ODBC 3.0" : "ISO 9075");
-    case SQL_DIAG_SUBCLASS_ORIGIN: return text(Origin(diag.state));
-    case SQL_DIAG_CONNECTION_NAME: return text("");
-    case SQL_DIAG_SERVER_NAME: return text(dbc ? dbc->server : "");
-    case SQL_DIAG_COLUMN_NUMBER: return number(static_cast<SQLINTEGER>(SQL_COLUMN_NUMBER_UNKNOWN));
-    case SQL_DIAG_ROW_NUMBER: return number(static_cast<SQLLEN>(SQL_ROW_NUMBER_UNKNOWN));
-    default: return call.Return(SQL_ERROR);
+    case SQL_DIAG_SQLSTATE:
+        return text(diag.state);
+    case SQL_DIAG_NATIVE:
+        return number(static_cast<SQLINTEGER>(diag.native));
+    case SQL_DIAG_MESSAGE_TEXT:
+        return text(diag.message);
+    case SQL_DIAG_CLASS_ORIGIN:
+        return text(diag.state.compare(0, 2, "IM") == 0 ? "ODBC 3.0" : "ISO 9075");
+    case SQL_DIAG_SUBCLASS_ORIGIN:
+        return text(Origin(diag.state));
+    case SQL_DIAG_CONNECTION_NAME:
+        return text("");
+    case SQL_DIAG_SERVER_NAME:
+        return text(dbc ? dbc->server : "");
+    case SQL_DIAG_COLUMN_NUMBER:
+        return number(static_cast<SQLINTEGER>(SQL_COLUMN_NUMBER_UNKNOWN));
+    case SQL_DIAG_ROW_NUMBER:
+        return number(static_cast<SQLLEN>(SQL_ROW_NUMBER_UNKNOWN));
+    default:
+        return call.Return(SQL_ERROR);
     }
 }
 

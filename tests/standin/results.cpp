@@ -13,29 +13,38 @@ namespace {
 
 bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-const Answer* Scripted(const std::map<int, Answer>& calls, int number) {
+const Answer* Scripted(const std::map<int, Answer>& calls, int number)
+{
     auto it = calls.find(number);
     return it == calls.end() ? nullptr : &it->second;
 }
 
 // The row a fetch moves to: 0 stands before the first row, rows+1 after the last.
-long Target(SQLSMALLINT orientation, SQLLEN offset, long position, long rows) {
+long Target(SQLSMALLINT orientation, SQLLEN offset, long position, long rows)
+{
     auto clamp = [rows](long row) { return row < 1 ? 0 : row > rows ? rows + 1 : row; };
     switch (orientation) {
-    case SQL_FETCH_NEXT: return position >= rows ? rows + 1 : position + 1;
-    case SQL_FETCH_PRIOR: return position - 1 < 1 ? 0 : position - 1;
-    case SQL_FETCH_FIRST: return rows == 0 ? 0 : 1;
-    case SQL_FETCH_LAST: return rows == 0 ? 0 : rows;
+    case SQL_FETCH_NEXT:
+        return position >= rows ? rows + 1 : position + 1;
+    case SQL_FETCH_PRIOR:
+        return position - 1 < 1 ? 0 : position - 1;
+    case SQL_FETCH_FIRST:
+        return rows == 0 ? 0 : 1;
+    case SQL_FETCH_LAST:
+        return rows == 0 ? 0 : rows;
     case SQL_FETCH_ABSOLUTE:
         if (offset == 0) return 0;
         if (offset > 0) return offset > rows ? rows + 1 : static_cast<long>(offset);
         return rows + offset + 1 < 1 ? 0 : rows + static_cast<long>(offset) + 1;
-    case SQL_FETCH_RELATIVE: return clamp(position + static_cast<long>(offset));
-    default: return position;
+    case SQL_FETCH_RELATIVE:
+        return clamp(position + static_cast<long>(offset));
+    default:
+        return position;
     }
 }
 
-SQLRETURN Fetch(Stmt& stmt, Call& call, SQLSMALLINT orientation, SQLLEN offset) {
+SQLRETURN Fetch(Stmt& stmt, Call& call, SQLSMALLINT orientation, SQLLEN offset)
+{
     if (LinkDown(stmt, call)) return call.Return(SQL_ERROR);
     if (!stmt.result) {
         if (stmt.executed)
@@ -85,11 +94,10 @@ SQLRETURN Fetch(Stmt& stmt, Call& call, SQLSMALLINT orientation, SQLLEN offset) 
     return call.Return(rc);
 }
 
-bool IsBinaryType(SQLSMALLINT type) {
-    return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
-}
+bool IsBinaryType(SQLSMALLINT type) { return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY; }
 
-std::string FormatDouble(double d) {
+std::string FormatDouble(double d)
+{
     char text[64];
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(text, sizeof text, "%.*g", precision, d);
@@ -99,43 +107,64 @@ std::string FormatDouble(double d) {
 }
 
 template <typename T>
-std::string Raw(T value) {
+std::string Raw(T value)
+{
     return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 // The bytes a value gives as SQL_C_CHAR.
-std::string CharData(const Cell& cell, const Column& column) {
+std::string CharData(const Cell& cell, const Column& column)
+{
     switch (cell.kind) {
-    case Cell::Kind::Int: return std::to_string(cell.i);
-    case Cell::Kind::Float: return FormatDouble(cell.d);
+    case Cell::Kind::Int:
+        return std::to_string(cell.i);
+    case Cell::Kind::Float:
+        return FormatDouble(cell.d);
     case Cell::Kind::Bytes:
         // A binary value reads as upper-case hex digits.
         return IsBinaryType(column.type) ? Hex(cell.bytes.data(), cell.bytes.size(), true) : cell.bytes;
-    default: return "";
+    default:
+        return "";
     }
 }
 
 // The bytes a value gives as SQL_C_BINARY: numbers in their native form.
-std::string BinaryData(const Cell& cell, const Column& column) {
+std::string BinaryData(const Cell& cell, const Column& column)
+{
     switch (cell.kind) {
     case Cell::Kind::Int:
         switch (column.type) {
-        case SQL_TINYINT: case SQL_BIT: return Raw(static_cast<int8_t>(cell.i));
-        case SQL_SMALLINT: return Raw(static_cast<int16_t>(cell.i));
-        case SQL_INTEGER: return Raw(static_cast<int32_t>(cell.i));
-        case SQL_BIGINT: return Raw(static_cast<int64_t>(cell.i));
-        case SQL_REAL: return Raw(static_cast<float>(cell.i));
-        case SQL_FLOAT: case SQL_DOUBLE: return Raw(static_cast<double>(cell.i));
-        default: return CharData(cell, column);
+        case SQL_TINYINT:
+        case SQL_BIT:
+            return Raw(static_cast<int8_t>(cell.i));
+        case SQL_SMALLINT:
+            return Raw(static_cast<int16_t>(cell.i));
+        case SQL_INTEGER:
+            return Raw(static_cast<int32_t>(cell.i));
+        case SQL_BIGINT:
+            return Raw(static_cast<int64_t>(cell.i));
+        case SQL_REAL:
+            return Raw(static_cast<float>(cell.i));
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return Raw(static_cast<double>(cell.i));
+        default:
+            return CharData(cell, column);
         }
     case Cell::Kind::Float:
         switch (column.type) {
-        case SQL_REAL: return Raw(static_cast<float>(cell.d));
-        case SQL_FLOAT: case SQL_DOUBLE: return Raw(cell.d);
-        default: return CharData(cell, column);
+        case SQL_REAL:
+            return Raw(static_cast<float>(cell.d));
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return Raw(cell.d);
+        default:
+            return CharData(cell, column);
         }
-    case Cell::Kind::Bytes: return cell.bytes;
-    default: return "";
+    case Cell::Kind::Bytes:
+        return cell.bytes;
+    default:
+        return "";
     }
 }
 
@@ -146,7 +175,8 @@ struct Number {
 };
 
 // A value as a number; false when its text is none.
-bool ToNumber(const Cell& cell, Number& number) {
+bool ToNumber(const Cell& cell, Number& number)
+{
     if (cell.kind == Cell::Kind::Int) {
         number.i = cell.i;
         return true;
@@ -182,7 +212,8 @@ struct Conversion {
 };
 
 // Converts a number into an integer C type of the given range.
-Conversion ToInteger(const Number& number, long double low, long double high, size_t size, bool isSigned) {
+Conversion ToInteger(const Number& number, long double low, long double high, size_t size, bool isSigned)
+{
     Conversion c;
     long double value = number.isInt ? static_cast<long double>(number.i) : static_cast<long double>(number.d);
     if (!number.isInt && std::isnan(number.d)) value = high + 1;
@@ -206,7 +237,8 @@ Conversion ToInteger(const Number& number, long double low, long double high, si
     return c;
 }
 
-Conversion ToFixed(SQLSMALLINT cType, const Cell& cell) {
+Conversion ToFixed(SQLSMALLINT cType, const Cell& cell)
+{
     Conversion c;
     Number number;
     if (!ToNumber(cell, number)) {
@@ -215,16 +247,27 @@ Conversion ToFixed(SQLSMALLINT cType, const Cell& cell) {
         return c;
     }
     switch (cType) {
-    case SQL_C_LONG: case SQL_C_SLONG: return ToInteger(number, INT32_MIN, INT32_MAX, 4, true);
-    case SQL_C_ULONG: return ToInteger(number, 0, UINT32_MAX, 4, false);
-    case SQL_C_SHORT: case SQL_C_SSHORT: return ToInteger(number, INT16_MIN, INT16_MAX, 2, true);
-    case SQL_C_USHORT: return ToInteger(number, 0, UINT16_MAX, 2, false);
-    case SQL_C_TINYINT: case SQL_C_STINYINT: return ToInteger(number, INT8_MIN, INT8_MAX, 1, true);
-    case SQL_C_UTINYINT: return ToInteger(number, 0, UINT8_MAX, 1, false);
-    case SQL_C_BIT: return ToInteger(number, 0, 1, 1, false);
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+        return ToInteger(number, INT32_MIN, INT32_MAX, 4, true);
+    case SQL_C_ULONG:
+        return ToInteger(number, 0, UINT32_MAX, 4, false);
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+        return ToInteger(number, INT16_MIN, INT16_MAX, 2, true);
+    case SQL_C_USHORT:
+        return ToInteger(number, 0, UINT16_MAX, 2, false);
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+        return ToInteger(number, INT8_MIN, INT8_MAX, 1, true);
+    case SQL_C_UTINYINT:
+        return ToInteger(number, 0, UINT8_MAX, 1, false);
+    case SQL_C_BIT:
+        return ToInteger(number, 0, 1, 1, false);
     case SQL_C_SBIGINT:
         return ToInteger(number, static_cast<long double>(INT64_MIN), static_cast<long double>(INT64_MAX), 8, true);
-    case SQL_C_UBIGINT: return ToInteger(number, 0, static_cast<long double>(UINT64_MAX), 8, false);
+    case SQL_C_UBIGINT:
+        return ToInteger(number, 0, static_cast<long double>(UINT64_MAX), 8, false);
     case SQL_C_FLOAT: {
         double d = number.isInt ? static_cast<double>(number.i) : number.d;
         if (std::isfinite(d) && std::fabs(d) > FLT_MAX) {
@@ -245,17 +288,30 @@ Conversion ToFixed(SQLSMALLINT cType, const Cell& cell) {
     }
 }
 
-SQLSMALLINT DefaultCType(SQLSMALLINT sqlType) {
+SQLSMALLINT DefaultCType(SQLSMALLINT sqlType)
+{
     switch (sqlType) {
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return SQL_C_BINARY;
-    case SQL_INTEGER: return SQL_C_SLONG;
-    case SQL_SMALLINT: return SQL_C_SSHORT;
-    case SQL_TINYINT: return SQL_C_UTINYINT;
-    case SQL_BIGINT: return SQL_C_SBIGINT;
-    case SQL_BIT: return SQL_C_BIT;
-    case SQL_REAL: return SQL_C_FLOAT;
-    case SQL_FLOAT: case SQL_DOUBLE: return SQL_C_DOUBLE;
-    default: return SQL_C_CHAR;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return SQL_C_BINARY;
+    case SQL_INTEGER:
+        return SQL_C_SLONG;
+    case SQL_SMALLINT:
+        return SQL_C_SSHORT;
+    case SQL_TINYINT:
+        return SQL_C_UTINYINT;
+    case SQL_BIGINT:
+        return SQL_C_SBIGINT;
+    case SQL_BIT:
+        return SQL_C_BIT;
+    case SQL_REAL:
+        return SQL_C_FLOAT;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return SQL_C_DOUBLE;
+    default:
+        return SQL_C_CHAR;
     }
 }
 
@@ -263,7 +319,8 @@ SQLSMALLINT DefaultCType(SQLSMALLINT sqlType) {
 
 extern "C" {
 
-SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT StatementHandle, SQLSMALLINT FetchOrientation, SQLLEN FetchOffset) {
+SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT StatementHandle, SQLSMALLINT FetchOrientation, SQLLEN FetchOffset)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLFetchScroll", stmt);
@@ -272,7 +329,8 @@ SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT StatementHandle, SQLSMALLINT FetchOrie
     return Fetch(*stmt, call, FetchOrientation, FetchOffset);
 }
 
-SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle) {
+SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLFetch", stmt);
@@ -280,7 +338,8 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT StatementHandle) {
 }
 
 SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType,
-                             SQLPOINTER TargetValuePtr, SQLLEN BufferLength, SQLLEN* StrLen_or_IndPtr) {
+                             SQLPOINTER TargetValuePtr, SQLLEN BufferLength, SQLLEN* StrLen_or_IndPtr)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLGetData", stmt);
@@ -301,8 +360,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
     const ResultSet& result = *stmt->result;
     if (stmt->position < 1 || stmt->position > static_cast<long>(result.rows.size()))
         return fail("24000", "Invalid cursor state");
-    if (ColumnNumber < 1 || ColumnNumber > result.columns.size())
-        return fail("07009", "Invalid descriptor index");
+    if (ColumnNumber < 1 || ColumnNumber > result.columns.size()) return fail("07009", "Invalid descriptor index");
     // SQL Server's drivers read a row's columns off the stream in order: a
     // column before the last one read is gone.
     if (!stmt->scenario->getdataAnyOrder && ColumnNumber < stmt->lastColumn)
@@ -323,9 +381,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
         // A scripted failure delivers nothing and leaves the value unread.
         if (scripted->rc && !Succeeded(*scripted->rc)) return call.Return(*scripted->rc);
     }
-    auto finish = [&](SQLRETURN natural) {
-        return call.Return(scripted && scripted->rc ? *scripted->rc : natural);
-    };
+    auto finish = [&](SQLRETURN natural) { return call.Return(scripted && scripted->rc ? *scripted->rc : natural); };
 
     if (read.done) return finish(SQL_NO_DATA);
     if (cell.kind == Cell::Kind::Null) {
@@ -342,8 +398,8 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber
         bool isChar = cType == SQL_C_CHAR;
         std::string data = isChar ? CharData(cell, column) : BinaryData(cell, column);
         size_t remaining = data.size() - read.offset;
-        size_t room = isChar ? (BufferLength > 0 ? static_cast<size_t>(BufferLength) - 1 : 0)
-                             : static_cast<size_t>(BufferLength);
+        size_t room =
+            isChar ? (BufferLength > 0 ? static_cast<size_t>(BufferLength) - 1 : 0) : static_cast<size_t>(BufferLength);
         size_t n = remaining < room ? remaining : room;
         std::memcpy(TargetValuePtr, data.data() + read.offset, n);
         if (isChar && BufferLength > 0) static_cast<char*>(TargetValuePtr)[n] = 0;

@@ -16,8 +16,8 @@ namespace standin {
 
 namespace {
 
-void CheckKeys(const Json& object, const std::string& where,
-               std::initializer_list<const char*> allowed) {
+void CheckKeys(const Json& object, const std::string& where, std::initializer_list<const char*> allowed)
+{
     if (!object.is_object()) Fail(where, "must be an object");
     for (auto it = object.begin(); it != object.end(); ++it) {
         bool known = false;
@@ -26,29 +26,31 @@ void CheckKeys(const Json& object, const std::string& where,
     }
 }
 
-int64_t ParseInt(const Json& value, const std::string& where) {
+int64_t ParseInt(const Json& value, const std::string& where)
+{
     if (!value.is_number_integer()) Fail(where, "must be an integer");
     return value.get<int64_t>();
 }
 
-bool ParseBool(const Json& value, const std::string& where) {
+bool ParseBool(const Json& value, const std::string& where)
+{
     if (!value.is_boolean()) Fail(where, "must be true or false");
     return value.get<bool>();
 }
 
-bool IsBytesObject(const Json& value) {
+bool IsBytesObject(const Json& value)
+{
     return value.is_object() && (value.contains("hex") || value.contains("repeat"));
 }
 
-Diag ParseDiag(const Json& value, const std::string& where) {
+Diag ParseDiag(const Json& value, const std::string& where)
+{
     CheckKeys(value, where, {"state", "native", "message"});
     Diag diag;
-    if (!value.contains("state") || !value["state"].is_string() ||
-        value["state"].get<std::string>().size() != 5)
+    if (!value.contains("state") || !value["state"].is_string() || value["state"].get<std::string>().size() != 5)
         Fail(where + ".state", "must be a five-character SQLSTATE");
     diag.state = value["state"].get<std::string>();
-    if (value.contains("native"))
-        diag.native = static_cast<SQLINTEGER>(ParseInt(value["native"], where + ".native"));
+    if (value.contains("native")) diag.native = static_cast<SQLINTEGER>(ParseInt(value["native"], where + ".native"));
     if (value.contains("message")) diag.message = BytesOf(value["message"], where + ".message");
     return diag;
 }
@@ -56,7 +58,8 @@ Diag ParseDiag(const Json& value, const std::string& where) {
 const std::initializer_list<const char*> kAnswerKeys = {"rc", "diagnostics", "delay_ms", "hang", "release_file"};
 
 // Reads the answer keys of an object whose other keys the caller checks.
-Answer ParseAnswerKeys(const Json& value, const std::string& where) {
+Answer ParseAnswerKeys(const Json& value, const std::string& where)
+{
     Answer answer;
     if (value.contains("rc")) {
         int64_t rc = ParseInt(value["rc"], where + ".rc");
@@ -67,8 +70,7 @@ Answer ParseAnswerKeys(const Json& value, const std::string& where) {
         const Json& list = value["diagnostics"];
         if (!list.is_array()) Fail(where + ".diagnostics", "must be an array");
         for (size_t i = 0; i < list.size(); ++i)
-            answer.diagnostics.push_back(
-                ParseDiag(list[i], where + ".diagnostics[" + std::to_string(i) + "]"));
+            answer.diagnostics.push_back(ParseDiag(list[i], where + ".diagnostics[" + std::to_string(i) + "]"));
     }
     if (value.contains("delay_ms")) {
         answer.delayMs = ParseInt(value["delay_ms"], where + ".delay_ms");
@@ -84,12 +86,14 @@ Answer ParseAnswerKeys(const Json& value, const std::string& where) {
     return answer;
 }
 
-Answer ParseAnswer(const Json& value, const std::string& where) {
+Answer ParseAnswer(const Json& value, const std::string& where)
+{
     CheckKeys(value, where, kAnswerKeys);
     return ParseAnswerKeys(value, where);
 }
 
-std::map<int, Answer> ParseCalls(const Json& value, const std::string& where) {
+std::map<int, Answer> ParseCalls(const Json& value, const std::string& where)
+{
     if (!value.is_object()) Fail(where, "must be an object keyed by call number");
     std::map<int, Answer> calls;
     for (auto it = value.begin(); it != value.end(); ++it) {
@@ -102,7 +106,8 @@ std::map<int, Answer> ParseCalls(const Json& value, const std::string& where) {
     return calls;
 }
 
-Matcher ParseMatcher(const Json& value, const std::string& where) {
+Matcher ParseMatcher(const Json& value, const std::string& where)
+{
     bool hasText = value.contains("text"), hasContains = value.contains("contains");
     if (hasText == hasContains) Fail(where, "needs exactly one of \"text\" and \"contains\"");
     Matcher matcher;
@@ -111,14 +116,14 @@ Matcher ParseMatcher(const Json& value, const std::string& where) {
     return matcher;
 }
 
-void ParseScalarCell(const Json& value, Cell& cell, const std::string& where) {
+void ParseScalarCell(const Json& value, Cell& cell, const std::string& where)
+{
     if (value.is_null()) {
         cell.kind = Cell::Kind::Null;
     } else if (value.is_boolean()) {
         cell.kind = Cell::Kind::Int;
         cell.i = value.get<bool>() ? 1 : 0;
-    } else if (value.is_number_unsigned() &&
-               value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+    } else if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
         cell.kind = Cell::Kind::Float;
         cell.d = static_cast<double>(value.get<uint64_t>());
     } else if (value.is_number_integer()) {
@@ -135,7 +140,8 @@ void ParseScalarCell(const Json& value, Cell& cell, const std::string& where) {
     }
 }
 
-Cell ParseCell(const Json& value, const std::string& where) {
+Cell ParseCell(const Json& value, const std::string& where)
+{
     Cell cell;
     if (!value.is_object()) {
         ParseScalarCell(value, cell, where);
@@ -159,7 +165,8 @@ Cell ParseCell(const Json& value, const std::string& where) {
     return cell;
 }
 
-Column ParseColumn(const Json& value, const std::string& where) {
+Column ParseColumn(const Json& value, const std::string& where)
+{
     Column column;
     if (!value.is_object()) {
         column.name = BytesOf(value, where);
@@ -167,8 +174,7 @@ Column ParseColumn(const Json& value, const std::string& where) {
     }
     CheckKeys(value, where, {"name", "type", "size", "digits", "nullable", "no_total", "describe"});
     if (value.contains("name")) column.name = BytesOf(value["name"], where + ".name");
-    if (value.contains("type"))
-        column.type = static_cast<SQLSMALLINT>(ParseInt(value["type"], where + ".type"));
+    if (value.contains("type")) column.type = static_cast<SQLSMALLINT>(ParseInt(value["type"], where + ".type"));
     if (value.contains("size")) {
         int64_t size = ParseInt(value["size"], where + ".size");
         if (size < 0) Fail(where + ".size", "must not be negative");
@@ -183,28 +189,29 @@ Column ParseColumn(const Json& value, const std::string& where) {
     return column;
 }
 
-StatementScript ParseStatement(const Json& value, const std::string& where, bool fallback) {
+StatementScript ParseStatement(const Json& value, const std::string& where, bool fallback)
+{
     if (fallback)
-        CheckKeys(value, where, {"rc", "diagnostics", "delay_ms", "hang", "release_file", "prepare",
-                                 "row_count", "columns", "rows", "fetch_calls"});
+        CheckKeys(value, where,
+                  {"rc", "diagnostics", "delay_ms", "hang", "release_file", "prepare", "row_count", "columns", "rows",
+                   "fetch_calls"});
     else
-        CheckKeys(value, where, {"text", "contains", "rc", "diagnostics", "delay_ms", "hang",
-                                 "release_file", "prepare", "row_count", "columns", "rows", "fetch_calls"});
+        CheckKeys(value, where,
+                  {"text", "contains", "rc", "diagnostics", "delay_ms", "hang", "release_file", "prepare", "row_count",
+                   "columns", "rows", "fetch_calls"});
     StatementScript script;
     if (!fallback) script.match = ParseMatcher(value, where);
     script.execute = ParseAnswerKeys(value, where);
     if (value.contains("prepare")) script.prepare = ParseAnswer(value["prepare"], where + ".prepare");
     if (value.contains("row_count"))
         script.rowCount = static_cast<SQLLEN>(ParseInt(value["row_count"], where + ".row_count"));
-    if (value.contains("rows") && !value.contains("columns"))
-        Fail(where, "\"rows\" needs \"columns\"");
+    if (value.contains("rows") && !value.contains("columns")) Fail(where, "\"rows\" needs \"columns\"");
     if (value.contains("columns")) {
         auto result = std::make_shared<ResultSet>();
         const Json& columns = value["columns"];
         if (!columns.is_array() || columns.empty()) Fail(where + ".columns", "must be a non-empty array");
         for (size_t i = 0; i < columns.size(); ++i)
-            result->columns.push_back(
-                ParseColumn(columns[i], where + ".columns[" + std::to_string(i) + "]"));
+            result->columns.push_back(ParseColumn(columns[i], where + ".columns[" + std::to_string(i) + "]"));
         if (value.contains("rows")) {
             const Json& rows = value["rows"];
             if (!rows.is_array()) Fail(where + ".rows", "must be an array of rows");
@@ -220,12 +227,12 @@ StatementScript ParseStatement(const Json& value, const std::string& where, bool
         }
         script.result = std::move(result);
     }
-    if (value.contains("fetch_calls"))
-        script.fetchCalls = ParseCalls(value["fetch_calls"], where + ".fetch_calls");
+    if (value.contains("fetch_calls")) script.fetchCalls = ParseCalls(value["fetch_calls"], where + ".fetch_calls");
     return script;
 }
 
-BrowseScript ParseBrowse(const Json& value, const std::string& where, bool fallback) {
+BrowseScript ParseBrowse(const Json& value, const std::string& where, bool fallback)
+{
     if (fallback)
         CheckKeys(value, where, {"rc", "diagnostics", "delay_ms", "hang", "release_file", "answer"});
     else
@@ -239,7 +246,8 @@ BrowseScript ParseBrowse(const Json& value, const std::string& where, bool fallb
     return script;
 }
 
-std::map<SQLINTEGER, AttributeScript> ParseAttributes(const Json& value, const std::string& where) {
+std::map<SQLINTEGER, AttributeScript> ParseAttributes(const Json& value, const std::string& where)
+{
     if (!value.is_object()) Fail(where, "must be an object keyed by attribute number");
     std::map<SQLINTEGER, AttributeScript> attributes;
     for (auto it = value.begin(); it != value.end(); ++it) {
@@ -270,7 +278,8 @@ std::map<SQLINTEGER, AttributeScript> ParseAttributes(const Json& value, const s
 
 // The name between square brackets as a server reading GBK text takes it:
 // each closing bracket doubled, never the second byte of a character.
-std::string Bracketed(const std::string& name) {
+std::string Bracketed(const std::string& name)
+{
     std::string out = "[";
     for (size_t i = 0; i < name.size(); ++i) {
         if (IsGbkLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
@@ -284,14 +293,15 @@ std::string Bracketed(const std::string& name) {
     return out + "]";
 }
 
-DatabaseFile ParseDatabaseFile(const Json& value, const std::string& where, size_t index) {
+DatabaseFile ParseDatabaseFile(const Json& value, const std::string& where, size_t index)
+{
     CheckKeys(value, where,
               {"fileid", "groupid", "name", "filename", "path", "maxsize", "growth", "status", "shrink_to"});
     for (const char* key : {"name", "filename", "path"})
         if (!value.contains(key)) Fail(where, std::string("needs \"") + key + "\"");
     DatabaseFile file;
-    file.fileid = value.contains("fileid") ? ParseInt(value["fileid"], where + ".fileid")
-                                           : static_cast<int64_t>(index + 1);
+    file.fileid =
+        value.contains("fileid") ? ParseInt(value["fileid"], where + ".fileid") : static_cast<int64_t>(index + 1);
     if (value.contains("groupid")) file.groupid = ParseInt(value["groupid"], where + ".groupid");
     file.name = BytesOf(value["name"], where + ".name");
     file.filename = BytesOf(value["filename"], where + ".filename");
@@ -309,7 +319,8 @@ DatabaseFile ParseDatabaseFile(const Json& value, const std::string& where, size
 // A database's files, and the file-list query and shrink batch that the
 // server answers for it.
 void ParseDatabaseModel(const Json& value, const std::string& where, Database& database,
-                        std::vector<StatementScript>& model) {
+                        std::vector<StatementScript>& model)
+{
     if (value.contains("recovery")) {
         const Json& recovery = value["recovery"];
         std::string model = recovery.is_string() ? Upper(recovery.get<std::string>()) : "";
@@ -321,11 +332,9 @@ void ParseDatabaseModel(const Json& value, const std::string& where, Database& d
         const Json& files = value["files"];
         if (!files.is_array()) Fail(where + ".files", "must be an array");
         for (size_t i = 0; i < files.size(); ++i)
-            database.files.push_back(
-                ParseDatabaseFile(files[i], where + ".files[" + std::to_string(i) + "]", i));
+            database.files.push_back(ParseDatabaseFile(files[i], where + ".files[" + std::to_string(i) + "]", i));
     }
-    if (value.contains("sysfiles") && !value.contains("files"))
-        Fail(where + ".sysfiles", "needs \"files\"");
+    if (value.contains("sysfiles") && !value.contains("files")) Fail(where + ".sysfiles", "needs \"files\"");
     if (value.contains("files")) {
         StatementScript listing;
         listing.model = "sysfiles";
@@ -338,8 +347,7 @@ void ParseDatabaseModel(const Json& value, const std::string& where, Database& d
     if (value.contains("shrink")) {
         const std::string at = where + ".shrink";
         const Json& shrink = value["shrink"];
-        CheckKeys(shrink, at,
-                  {"text", "file", "size", "rc", "diagnostics", "delay_ms", "hang", "release_file"});
+        CheckKeys(shrink, at, {"text", "file", "size", "rc", "diagnostics", "delay_ms", "hang", "release_file"});
         for (const char* key : {"text", "file", "size"})
             if (!shrink.contains(key)) Fail(at, std::string("needs \"") + key + "\"");
         StatementScript batch;
@@ -358,7 +366,8 @@ void ParseDatabaseModel(const Json& value, const std::string& where, Database& d
     }
 }
 
-BatchScript ParseBatch(const Json& value, const std::string& where) {
+BatchScript ParseBatch(const Json& value, const std::string& where)
+{
     CheckKeys(value, where, {"statements", "drop_at"});
     BatchScript batch;
     if (value.contains("statements")) {
@@ -369,8 +378,7 @@ BatchScript ParseBatch(const Json& value, const std::string& where) {
             long number = std::strtol(it.key().c_str(), &end, 10);
             if (it.key().empty() || *end != '\0' || number < 1)
                 Fail(where + ".statements", "key \"" + it.key() + "\" is no statement number (1, 2, ...)");
-            batch.statements[static_cast<int>(number)] =
-                ParseAnswer(it.value(), where + ".statements." + it.key());
+            batch.statements[static_cast<int>(number)] = ParseAnswer(it.value(), where + ".statements." + it.key());
         }
     }
     if (value.contains("drop_at")) {
@@ -381,10 +389,12 @@ BatchScript ParseBatch(const Json& value, const std::string& where) {
     return batch;
 }
 
-std::shared_ptr<ServerState> NewServer(const Scenario& scenario) {
+std::shared_ptr<ServerState> NewServer(const Scenario& scenario)
+{
     auto server = std::make_shared<ServerState>();
     if (scenario.databases)
-        for (const auto& database : *scenario.databases) server->recovery.emplace_back(database.name, database.recovery);
+        for (const auto& database : *scenario.databases)
+            server->recovery.emplace_back(database.name, database.recovery);
     return server;
 }
 
@@ -392,15 +402,15 @@ std::shared_ptr<ServerState> NewServer(const Scenario& scenario) {
 
 bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return Upper(a) == Upper(b);
-}
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
 
-bool Matcher::Matches(const std::string& request) const {
+bool Matcher::Matches(const std::string& request) const
+{
     return contains ? request.find(text) != std::string::npos : request == text;
 }
 
-std::shared_ptr<const ResultSet> SysfilesResult(const std::vector<DatabaseFile>& files) {
+std::shared_ptr<const ResultSet> SysfilesResult(const std::vector<DatabaseFile>& files)
+{
     auto result = std::make_shared<ResultSet>();
     auto column = [&](const char* name, SQLSMALLINT type, SQLULEN size, SQLSMALLINT nullable) {
         Column c;
@@ -437,14 +447,15 @@ std::shared_ptr<const ResultSet> SysfilesResult(const std::vector<DatabaseFile>&
         std::error_code error;
         const uintmax_t size = std::filesystem::file_size(file.path, error);
         const int64_t pages = error ? 0 : static_cast<int64_t>((size + 8191) / 8192);
-        result->rows.push_back({number(file.fileid), number(file.groupid), number(pages),
-                                number(file.maxsize), number(file.growth), number(file.status), number(0),
-                                bytes(file.name), bytes(file.filename)});
+        result->rows.push_back({number(file.fileid), number(file.groupid), number(pages), number(file.maxsize),
+                                number(file.growth), number(file.status), number(0), bytes(file.name),
+                                bytes(file.filename)});
     }
     return result;
 }
 
-const StatementScript* Scenario::FindWhole(const std::string& text) const {
+const StatementScript* Scenario::FindWhole(const std::string& text) const
+{
     for (const auto& script : statements)
         if (script.match->Matches(text)) return &script;
     for (const auto& script : modelStatements)
@@ -452,25 +463,28 @@ const StatementScript* Scenario::FindWhole(const std::string& text) const {
     return nullptr;
 }
 
-const BrowseScript& Scenario::FindBrowse(const std::string& request) const {
+const BrowseScript& Scenario::FindBrowse(const std::string& request) const
+{
     for (const auto& script : browse)
         if (script.match->Matches(request)) return script;
     return browseFallback;
 }
 
-const Database* Scenario::FindDatabase(const std::string& name) const {
+const Database* Scenario::FindDatabase(const std::string& name) const
+{
     if (!databases) return nullptr;
     for (const auto& database : *databases)
         if (EqualsIgnoringCase(database.name, name)) return &database;
     return nullptr;
 }
 
-std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
+std::shared_ptr<const Scenario> ParseScenario(const Json& json)
+{
     const std::string where = "scenario";
-    CheckKeys(json, where, {"logins", "trusted", "databases", "connect", "disconnect",
-                            "connection_attributes", "statement_attributes", "end_tran",
-                            "statements", "statement_fallback", "browse", "browse_fallback", "batch",
-                            "getdata_any_order"});
+    CheckKeys(json, where,
+              {"logins", "trusted", "databases", "connect", "disconnect", "connection_attributes",
+               "statement_attributes", "end_tran", "statements", "statement_fallback", "browse", "browse_fallback",
+               "batch", "getdata_any_order"});
     auto scenario = std::make_shared<Scenario>();
     Scenario& s = *scenario;
 
@@ -508,32 +522,27 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
     }
     if (json.contains("connect")) {
         const Json& connect = json["connect"];
-        CheckKeys(connect, where + ".connect",
-                  {"rc", "diagnostics", "delay_ms", "hang", "release_file", "out_text"});
+        CheckKeys(connect, where + ".connect", {"rc", "diagnostics", "delay_ms", "hang", "release_file", "out_text"});
         s.connect = ParseAnswerKeys(connect, where + ".connect");
-        if (connect.contains("out_text"))
-            s.connectOutText = BytesOf(connect["out_text"], where + ".connect.out_text");
+        if (connect.contains("out_text")) s.connectOutText = BytesOf(connect["out_text"], where + ".connect.out_text");
     }
     if (json.contains("disconnect")) s.disconnect = ParseAnswer(json["disconnect"], where + ".disconnect");
     if (json.contains("connection_attributes"))
-        s.connectionAttributes =
-            ParseAttributes(json["connection_attributes"], where + ".connection_attributes");
+        s.connectionAttributes = ParseAttributes(json["connection_attributes"], where + ".connection_attributes");
     if (json.contains("statement_attributes"))
-        s.statementAttributes =
-            ParseAttributes(json["statement_attributes"], where + ".statement_attributes");
+        s.statementAttributes = ParseAttributes(json["statement_attributes"], where + ".statement_attributes");
     if (json.contains("end_tran")) {
         const Json& endTran = json["end_tran"];
         CheckKeys(endTran, where + ".end_tran", {"commit", "rollback"});
         if (endTran.contains("commit")) s.commit = ParseAnswer(endTran["commit"], where + ".end_tran.commit");
-        if (endTran.contains("rollback"))
-            s.rollback = ParseAnswer(endTran["rollback"], where + ".end_tran.rollback");
+        if (endTran.contains("rollback")) s.rollback = ParseAnswer(endTran["rollback"], where + ".end_tran.rollback");
     }
     if (json.contains("statements")) {
         const Json& statements = json["statements"];
         if (!statements.is_array()) Fail(where + ".statements", "must be an array");
         for (size_t i = 0; i < statements.size(); ++i)
-            s.statements.push_back(ParseStatement(
-                statements[i], where + ".statements[" + std::to_string(i) + "]", false));
+            s.statements.push_back(
+                ParseStatement(statements[i], where + ".statements[" + std::to_string(i) + "]", false));
     }
     if (json.contains("statement_fallback"))
         s.statementFallback = ParseStatement(json["statement_fallback"], where + ".statement_fallback", true);
@@ -566,7 +575,8 @@ std::shared_ptr<const Scenario> ParseScenario(const Json& json) {
     return scenario;
 }
 
-std::shared_ptr<const Scenario> DefaultScenario() {
+std::shared_ptr<const Scenario> DefaultScenario()
+{
     static const std::shared_ptr<const Scenario> defaults = [] {
         auto s = std::make_shared<Scenario>();
         s->server = std::make_shared<ServerState>();
@@ -581,7 +591,8 @@ std::shared_ptr<const Scenario> DefaultScenario() {
     return defaults;
 }
 
-std::shared_ptr<const Scenario> LoadScenario(std::string& error) {
+std::shared_ptr<const Scenario> LoadScenario(std::string& error)
+{
     const char* path = std::getenv("STANDIN_SCENARIO");
     if (path == nullptr || *path == '\0') return DefaultScenario();
     int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -595,8 +606,8 @@ std::shared_ptr<const Scenario> LoadScenario(std::string& error) {
     struct stat status {};
     fstat(fd, &status);
     const std::string version = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
-                                std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) +
-                                "." + std::to_string(status.st_mtim.tv_nsec);
+                                std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+                                std::to_string(status.st_mtim.tv_nsec);
     std::string content;
     char buffer[65536];
     for (;;) {

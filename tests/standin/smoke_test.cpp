@@ -37,7 +37,8 @@ struct Diag {
     std::string message;
 };
 
-std::vector<Diag> Diags(SQLSMALLINT type, SQLHANDLE handle) {
+std::vector<Diag> Diags(SQLSMALLINT type, SQLHANDLE handle)
+{
     std::vector<Diag> diags;
     for (SQLSMALLINT i = 1; i < 50; ++i) {
         SQLCHAR state[6] = {}, message[512] = {};
@@ -50,7 +51,8 @@ std::vector<Diag> Diags(SQLSMALLINT type, SQLHANDLE handle) {
     return diags;
 }
 
-const Diag* FindDiag(const std::vector<Diag>& diags, const std::string& state) {
+const Diag* FindDiag(const std::vector<Diag>& diags, const std::string& state)
+{
     for (const auto& diag : diags)
         if (diag.state == state) return &diag;
     return nullptr;
@@ -60,36 +62,40 @@ SQLCHAR* Sql(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_
 
 class StandinTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         standin::ClearJournal();
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_ENV, env);
     }
 
-    SQLRETURN Connect(const std::string& text) {
+    SQLRETURN Connect(const std::string& text)
+    {
         SQLCHAR out[1024];
         SQLSMALLINT length = 0;
-        return SQLDriverConnect(dbc, nullptr, Sql(text), static_cast<SQLSMALLINT>(text.size()), out,
-                                sizeof out, &length, SQL_DRIVER_NOPROMPT);
+        return SQLDriverConnect(dbc, nullptr, Sql(text), static_cast<SQLSMALLINT>(text.size()), out, sizeof out,
+                                &length, SQL_DRIVER_NOPROMPT);
     }
 
     // Connects under the scenario and allocates a statement with the cursor type.
-    void Open(const Json& scenario, SQLULEN cursorType = SQL_CURSOR_KEYSET_DRIVEN) {
+    void Open(const Json& scenario, SQLULEN cursorType = SQL_CURSOR_KEYSET_DRIVEN)
+    {
         standin::WriteScenario(scenario);
         ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-        ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(cursorType), 0),
-                  SQL_SUCCESS);
+        ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(cursorType), 0), SQL_SUCCESS);
     }
 
-    SQLRETURN Exec(const std::string& text) {
+    SQLRETURN Exec(const std::string& text)
+    {
         return SQLExecDirect(stmt, Sql(text), static_cast<SQLINTEGER>(text.size()));
     }
 
@@ -102,13 +108,14 @@ protected:
 
 using StandinConnect = StandinTest;
 
-TEST_F(StandinConnect, AcceptedLoginGetsItsTextBackAndIsJournaled) {
+TEST_F(StandinConnect, AcceptedLoginGetsItsTextBackAndIsJournaled)
+{
     standin::WriteScenario(Json::parse(R"({"logins": [{"uid": "sa", "pwd": "secret"}],
                                            "databases": ["BrenvalottiDB", "master"]})"));
     SQLCHAR out[1024] = {};
     SQLSMALLINT length = 0;
-    ASSERT_EQ(SQLDriverConnect(dbc, nullptr, Sql(kLogin), static_cast<SQLSMALLINT>(kLogin.size()), out,
-                               sizeof out, &length, SQL_DRIVER_NOPROMPT),
+    ASSERT_EQ(SQLDriverConnect(dbc, nullptr, Sql(kLogin), static_cast<SQLSMALLINT>(kLogin.size()), out, sizeof out,
+                               &length, SQL_DRIVER_NOPROMPT),
               SQL_SUCCESS);
     EXPECT_EQ(reinterpret_cast<char*>(out), kLogin);
     EXPECT_EQ(length, static_cast<SQLSMALLINT>(kLogin.size()));
@@ -121,7 +128,8 @@ TEST_F(StandinConnect, AcceptedLoginGetsItsTextBackAndIsJournaled) {
     EXPECT_EQ(calls[0]["rc"], SQL_SUCCESS);
 }
 
-TEST_F(StandinConnect, LoginChecksAndScriptedAnswers) {
+TEST_F(StandinConnect, LoginChecksAndScriptedAnswers)
+{
     struct Case {
         const char* name;
         const char* scenario;
@@ -157,7 +165,8 @@ TEST_F(StandinConnect, LoginChecksAndScriptedAnswers) {
     }
 }
 
-TEST_F(StandinConnect, InformationalRecordsReachTheCallerAndLongMessagesAreCut) {
+TEST_F(StandinConnect, InformationalRecordsReachTheCallerAndLongMessagesAreCut)
+{
     standin::WriteScenario(Json::parse(R"({"connect": {"rc": 1, "diagnostics": [
         {"state": "01000", "native": 5701, "message": "Changed database context to 'Brenvalottidb'."},
         {"state": "01000", "native": 5703, "message": "Changed language setting to us_english."},
@@ -174,7 +183,8 @@ TEST_F(StandinConnect, InformationalRecordsReachTheCallerAndLongMessagesAreCut) 
     EXPECT_EQ(natives.count(5701) + natives.count(5703) + natives.count(1), 3u);
 }
 
-TEST_F(StandinConnect, CompletedTextTooLongForTheBufferIsCutWithInfo) {
+TEST_F(StandinConnect, CompletedTextTooLongForTheBufferIsCutWithInfo)
+{
     standin::WriteScenario(Json::parse(R"({"connect": {"out_text": {"repeat": "k=v;", "count": 500}}})"));
     SQLCHAR out[1024];
     SQLSMALLINT length = 0;
@@ -186,7 +196,8 @@ TEST_F(StandinConnect, CompletedTextTooLongForTheBufferIsCutWithInfo) {
     EXPECT_EQ(standin::ReadCalls("SQLDriverConnect")[0]["text_length"], SQL_NTS);
 }
 
-TEST_F(StandinConnect, DelayedConnectRecordsItsWaitFirst) {
+TEST_F(StandinConnect, DelayedConnectRecordsItsWaitFirst)
+{
     standin::WriteScenario(Json::parse(R"({"connect": {"delay_ms": 200}})"));
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
@@ -201,7 +212,8 @@ TEST_F(StandinConnect, DelayedConnectRecordsItsWaitFirst) {
     EXPECT_LT(waits[0]["seq"].get<int64_t>(), connects[0]["seq"].get<int64_t>());
 }
 
-TEST_F(StandinConnect, HeldConnectAnswersOnlyOnceItsReleaseFileIsThere) {
+TEST_F(StandinConnect, HeldConnectAnswersOnlyOnceItsReleaseFileIsThere)
+{
     const standin::ReleaseFile release("connect");
     Json scenario;
     scenario["connect"]["release_file"] = release.Path();
@@ -235,7 +247,8 @@ TEST_F(StandinConnect, HeldConnectAnswersOnlyOnceItsReleaseFileIsThere) {
         << diag->message;
 }
 
-TEST_F(StandinConnect, ScenarioIsReadAgainAtEveryConnect) {
+TEST_F(StandinConnect, ScenarioIsReadAgainAtEveryConnect)
+{
     standin::WriteScenario(Json::object());
     ASSERT_EQ(Connect(kLogin), SQL_SUCCESS);
     ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
@@ -243,7 +256,8 @@ TEST_F(StandinConnect, ScenarioIsReadAgainAtEveryConnect) {
     EXPECT_EQ(Connect(kLogin), SQL_ERROR);
 }
 
-TEST_F(StandinConnect, MisspeltScenarioKeyFailsTheConnectNamingIt) {
+TEST_F(StandinConnect, MisspeltScenarioKeyFailsTheConnectNamingIt)
+{
     standin::WriteScenario(Json::parse(R"({"statments": []})"));
     EXPECT_EQ(Connect(kLogin), SQL_ERROR);
     auto diags = Diags(SQL_HANDLE_DBC, dbc);
@@ -252,7 +266,8 @@ TEST_F(StandinConnect, MisspeltScenarioKeyFailsTheConnectNamingIt) {
     EXPECT_NE(diag->message.find("statments"), std::string::npos);
 }
 
-TEST_F(StandinConnect, MalformedByteValueFailsTheConnectNamingIt) {
+TEST_F(StandinConnect, MalformedByteValueFailsTheConnectNamingIt)
+{
     const struct {
         const char* value;
         const char* reason;
@@ -278,7 +293,8 @@ TEST_F(StandinConnect, MalformedByteValueFailsTheConnectNamingIt) {
 
 // ---------------------------------------------------------------- connection attributes, transactions
 
-TEST_F(StandinConnect, AttributesSetBeforeConnectArriveAndAreRemembered) {
+TEST_F(StandinConnect, AttributesSetBeforeConnectArriveAndAreRemembered)
+{
     standin::WriteScenario(Json::parse(R"({
         "connection_attributes": {"102": {"set": {"rc": -1, "diagnostics": [{"state": "HY000", "message": "no"}]}}},
         "end_tran": {"commit": {"rc": 1, "diagnostics": [{"state": "01000", "message": "committed"}]}}})"));
@@ -289,9 +305,9 @@ TEST_F(StandinConnect, AttributesSetBeforeConnectArriveAndAreRemembered) {
     SQLINTEGER length = 0;
     ASSERT_EQ(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, &value, SQL_IS_UINTEGER, &length), SQL_SUCCESS);
     EXPECT_EQ(value, 500u);
-    EXPECT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                                SQL_IS_UINTEGER),
-              SQL_ERROR);
+    EXPECT_EQ(
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
+        SQL_ERROR);
     ASSERT_EQ(SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &value, SQL_IS_UINTEGER, &length), SQL_SUCCESS);
     EXPECT_EQ(value, static_cast<SQLUINTEGER>(SQL_AUTOCOMMIT_ON));
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS_WITH_INFO);
@@ -313,7 +329,8 @@ TEST_F(StandinConnect, AttributesSetBeforeConnectArriveAndAreRemembered) {
 
 // ---------------------------------------------------------------- browsing
 
-TEST_F(StandinConnect, BrowseAnswersPerRequestAndCutsLongAnswers) {
+TEST_F(StandinConnect, BrowseAnswersPerRequestAndCutsLongAnswers)
+{
     standin::WriteScenario(Json::parse(R"({"browse": [
         {"text": "Driver={SQL Server};SERVER=alpha;UID=sa;PWD=", "rc": 0,
          "answer": {"repeat": "D", "count": 3000}},
@@ -323,9 +340,9 @@ TEST_F(StandinConnect, BrowseAnswersPerRequestAndCutsLongAnswers) {
     ASSERT_EQ(SQLBrowseConnect(dbc, Sql("Driver={SQL Server}"), SQL_NTS, out, sizeof out, &length), SQL_NEED_DATA);
     EXPECT_STREQ(reinterpret_cast<char*>(out), "SERVER:Server={alpha,beta};UID:Login ID=?;PWD:Password=?");
 
-    ASSERT_EQ(SQLBrowseConnect(dbc, Sql("Driver={SQL Server};SERVER=alpha;UID=sa;PWD="), SQL_NTS, out, sizeof out,
-                               &length),
-              SQL_SUCCESS_WITH_INFO);
+    ASSERT_EQ(
+        SQLBrowseConnect(dbc, Sql("Driver={SQL Server};SERVER=alpha;UID=sa;PWD="), SQL_NTS, out, sizeof out, &length),
+        SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(length, 3000);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), std::string(2047, 'D'));
     EXPECT_NE(FindDiag(Diags(SQL_HANDLE_DBC, dbc), "01004"), nullptr);
@@ -344,7 +361,8 @@ TEST_F(StandinConnect, BrowseAnswersPerRequestAndCutsLongAnswers) {
 
 using StandinStatement = StandinTest;
 
-TEST_F(StandinStatement, ExecutionOutcomesFollowTheScript) {
+TEST_F(StandinStatement, ExecutionOutcomesFollowTheScript)
+{
     Open(Json::parse(R"({"statements": [
         {"text": "info", "rc": 1, "diagnostics": [{"state": "01000", "native": 5701, "message": "context"}]},
         {"text": "update none", "rc": 100},
@@ -358,12 +376,9 @@ TEST_F(StandinStatement, ExecutionOutcomesFollowTheScript) {
         const char* state;
     };
     const Case cases[] = {
-        {"info", SQL_SUCCESS_WITH_INFO, -1, "01000"},
-        {"update none", SQL_NO_DATA, 0, nullptr},
-        {"update three", SQL_SUCCESS, 3, nullptr},
-        {"broken", SQL_ERROR, -1, "23000"},
-        {"something else", SQL_ERROR, -1, "42000"},
-        {"select * from [x].[dbo].[sysfiles]", SQL_SUCCESS, -1, nullptr},
+        {"info", SQL_SUCCESS_WITH_INFO, -1, "01000"}, {"update none", SQL_NO_DATA, 0, nullptr},
+        {"update three", SQL_SUCCESS, 3, nullptr},    {"broken", SQL_ERROR, -1, "23000"},
+        {"something else", SQL_ERROR, -1, "42000"},   {"select * from [x].[dbo].[sysfiles]", SQL_SUCCESS, -1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -386,7 +401,8 @@ TEST_F(StandinStatement, ExecutionOutcomesFollowTheScript) {
     EXPECT_EQ(execs[4]["matched"], nullptr);
 }
 
-TEST_F(StandinStatement, ColumnDescriptionTruncatesLongNamesLikeOdbc) {
+TEST_F(StandinStatement, ColumnDescriptionTruncatesLongNamesLikeOdbc)
+{
     Open(Json::parse(R"({"statements": [{"text": "q", "columns": [
         {"name": "fileid", "type": 5, "size": 5, "nullable": 0},
         {"name": "name", "type": -9, "size": 128, "nullable": 2},
@@ -419,7 +435,8 @@ TEST_F(StandinStatement, ColumnDescriptionTruncatesLongNamesLikeOdbc) {
     EXPECT_NE(FindDiag(Diags(SQL_HANDLE_STMT, stmt), "07009"), nullptr);
 }
 
-TEST_F(StandinStatement, ScriptedCursorTypeChangeIsRemembered) {
+TEST_F(StandinStatement, ScriptedCursorTypeChangeIsRemembered)
+{
     standin::WriteScenario(Json::parse(R"({
         "statement_attributes": {"6": {"set": {"rc": 1, "value": 3,
             "diagnostics": [{"state": "01S02", "message": "Cursor type changed"}]}}},
@@ -436,7 +453,8 @@ TEST_F(StandinStatement, ScriptedCursorTypeChangeIsRemembered) {
     EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["cursor_type"], SQL_CURSOR_STATIC);
 }
 
-TEST_F(StandinStatement, PreparedParametersAreRecordedAtExecution) {
+TEST_F(StandinStatement, PreparedParametersAreRecordedAtExecution)
+{
     Open(Json::parse(R"({"statements": [{"text": "insert ?, ?", "row_count": 1},
                                         {"text": "bad", "prepare": {"rc": -1}}]})"));
     EXPECT_EQ(SQLPrepare(stmt, Sql("bad"), SQL_NTS), SQL_ERROR);
@@ -485,14 +503,16 @@ const char* const kThreeRows = R"({"statements": [
      "fetch_calls": {"9": {"rc": 1, "diagnostics": [{"state": "01S01", "message": "row warning"}]}}},
     {"text": "none", "columns": [{"name": "id", "type": 4}], "rows": []}]})";
 
-int32_t CurrentId(SQLHSTMT stmt) {
+int32_t CurrentId(SQLHSTMT stmt)
+{
     int32_t id = -1;
     SQLLEN indicator = 0;
     EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &id, sizeof id, &indicator), SQL_SUCCESS);
     return id;
 }
 
-TEST_F(StandinStatement, ScrollableCursorMovesByOdbcRules) {
+TEST_F(StandinStatement, ScrollableCursorMovesByOdbcRules)
+{
     Open(Json::parse(kThreeRows));
     ASSERT_EQ(Exec("three"), SQL_SUCCESS);
     struct Step {
@@ -502,14 +522,14 @@ TEST_F(StandinStatement, ScrollableCursorMovesByOdbcRules) {
         int32_t id;  // the row's id after a successful move
     };
     const Step steps[] = {
-        {SQL_FETCH_FIRST, 0, SQL_SUCCESS, 1},     {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 2},
-        {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 3},      {SQL_FETCH_NEXT, 0, SQL_NO_DATA, 0},
-        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 3},     {SQL_FETCH_LAST, 0, SQL_SUCCESS, 3},
-        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 2},     {SQL_FETCH_ABSOLUTE, 0, SQL_NO_DATA, 0},
+        {SQL_FETCH_FIRST, 0, SQL_SUCCESS, 1},          {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 2},
+        {SQL_FETCH_NEXT, 0, SQL_SUCCESS, 3},           {SQL_FETCH_NEXT, 0, SQL_NO_DATA, 0},
+        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 3},          {SQL_FETCH_LAST, 0, SQL_SUCCESS, 3},
+        {SQL_FETCH_PRIOR, 0, SQL_SUCCESS, 2},          {SQL_FETCH_ABSOLUTE, 0, SQL_NO_DATA, 0},
         {SQL_FETCH_NEXT, 0, SQL_SUCCESS_WITH_INFO, 1},  // the scripted ninth call
-        {SQL_FETCH_ABSOLUTE, -1, SQL_SUCCESS, 3}, {SQL_FETCH_ABSOLUTE, 4, SQL_NO_DATA, 0},
-        {SQL_FETCH_ABSOLUTE, -4, SQL_NO_DATA, 0}, {SQL_FETCH_RELATIVE, 2, SQL_SUCCESS, 2},
-        {SQL_FETCH_RELATIVE, -1, SQL_SUCCESS, 1}, {SQL_FETCH_PRIOR, 0, SQL_NO_DATA, 0},
+        {SQL_FETCH_ABSOLUTE, -1, SQL_SUCCESS, 3},      {SQL_FETCH_ABSOLUTE, 4, SQL_NO_DATA, 0},
+        {SQL_FETCH_ABSOLUTE, -4, SQL_NO_DATA, 0},      {SQL_FETCH_RELATIVE, 2, SQL_SUCCESS, 2},
+        {SQL_FETCH_RELATIVE, -1, SQL_SUCCESS, 1},      {SQL_FETCH_PRIOR, 0, SQL_NO_DATA, 0},
     };
     int number = 0;
     for (const auto& step : steps) {
@@ -521,7 +541,8 @@ TEST_F(StandinStatement, ScrollableCursorMovesByOdbcRules) {
     }
 }
 
-TEST_F(StandinStatement, ForwardOnlyCursorRefusesAllButNext) {
+TEST_F(StandinStatement, ForwardOnlyCursorRefusesAllButNext)
+{
     Open(Json::parse(kThreeRows), SQL_CURSOR_FORWARD_ONLY);
     ASSERT_EQ(Exec("three"), SQL_SUCCESS);
     EXPECT_EQ(SQLFetchScroll(stmt, SQL_FETCH_FIRST, 0), SQL_ERROR);
@@ -541,7 +562,7 @@ TEST_F(StandinStatement, ForwardOnlyCursorRefusesAllButNext) {
 struct Piece {
     SQLLEN bufferLength;
     SQLRETURN rc;
-    std::optional<SQLLEN> indicator;  // absent: left as it was
+    std::optional<SQLLEN> indicator;   // absent: left as it was
     std::optional<std::string> bytes;  // what the buffer holds at its start
 };
 
@@ -553,34 +574,66 @@ struct ValueCase {
     std::vector<Piece> pieces;
 };
 
-TEST_F(StandinStatement, GetDataDeliversPiecesByOdbcRules) {
+TEST_F(StandinStatement, GetDataDeliversPiecesByOdbcRules)
+{
     const std::string gbk = "字节";  // GBK bytes, not valid UTF-8
     Json q = Json::parse(R"({"repeat": "q", "count": 300, "calls": {"2": {"rc": -1,
         "diagnostics": [{"state": "08S01", "message": "link failure"}]}}})");
     const std::vector<ValueCase> cases = {
-        {"254 bytes in one call", Json{{"repeat", "a"}, {"count", 254}}, SQL_VARCHAR, SQL_C_CHAR,
+        {"254 bytes in one call",
+         Json{{"repeat", "a"}, {"count", 254}},
+         SQL_VARCHAR,
+         SQL_C_CHAR,
          {{255, SQL_SUCCESS, 254, std::string(254, 'a')}, {255, SQL_NO_DATA, std::nullopt, std::nullopt}}},
-        {"255 bytes in two", Json{{"repeat", "a"}, {"count", 255}}, SQL_VARCHAR, SQL_C_CHAR,
-         {{255, SQL_SUCCESS_WITH_INFO, 255, std::string(254, 'a') + '\0'}, {255, SQL_SUCCESS, 1, std::string("a\0", 2)}}},
-        {"300 bytes", Json{{"repeat", "a"}, {"count", 300}}, SQL_VARCHAR, SQL_C_CHAR,
+        {"255 bytes in two",
+         Json{{"repeat", "a"}, {"count", 255}},
+         SQL_VARCHAR,
+         SQL_C_CHAR,
+         {{255, SQL_SUCCESS_WITH_INFO, 255, std::string(254, 'a') + '\0'},
+          {255, SQL_SUCCESS, 1, std::string("a\0", 2)}}},
+        {"300 bytes",
+         Json{{"repeat", "a"}, {"count", 300}},
+         SQL_VARCHAR,
+         SQL_C_CHAR,
          {{255, SQL_SUCCESS_WITH_INFO, 300, std::nullopt}, {300, SQL_SUCCESS, 46, std::string(46, 'a') + '\0'}}},
-        {"20000 bytes", Json{{"repeat", "x"}, {"count", 20000}}, SQL_LONGVARCHAR, SQL_C_CHAR,
+        {"20000 bytes",
+         Json{{"repeat", "x"}, {"count", 20000}},
+         SQL_LONGVARCHAR,
+         SQL_C_CHAR,
          {{255, SQL_SUCCESS_WITH_INFO, 20000, std::nullopt}, {20000, SQL_SUCCESS, 19746, std::string(19746, 'x')}}},
-        {"binary 10241 bytes", Json{{"repeat", {{"hex", "ff"}}}, {"count", 10241}}, SQL_VARBINARY, SQL_C_BINARY,
+        {"binary 10241 bytes",
+         Json{{"repeat", {{"hex", "ff"}}}, {"count", 10241}},
+         SQL_VARBINARY,
+         SQL_C_BINARY,
          {{10240, SQL_SUCCESS_WITH_INFO, 10241, std::string(10240, '\xff')}, {10241, SQL_SUCCESS, 1, "\xff"}}},
-        {"zero byte inside text", Json{{"hex", "610062"}}, SQL_VARCHAR, SQL_C_CHAR,
+        {"zero byte inside text",
+         Json{{"hex", "610062"}},
+         SQL_VARCHAR,
+         SQL_C_CHAR,
          {{255, SQL_SUCCESS, 3, std::string("a\0b\0", 4)}}},
-        {"empty text", "", SQL_VARCHAR, SQL_C_CHAR,
+        {"empty text",
+         "",
+         SQL_VARCHAR,
+         SQL_C_CHAR,
          {{255, SQL_SUCCESS, 0, std::string("\0", 1)}, {255, SQL_NO_DATA, std::nullopt, std::nullopt}}},
-        {"null", nullptr, SQL_VARCHAR, SQL_C_CHAR,
+        {"null",
+         nullptr,
+         SQL_VARCHAR,
+         SQL_C_CHAR,
          {{255, SQL_SUCCESS, SQL_NULL_DATA, std::nullopt}, {255, SQL_NO_DATA, std::nullopt, std::nullopt}}},
-        {"no total", Json{{"repeat", "z"}, {"count", 300}, {"no_total", true}}, SQL_VARCHAR, SQL_C_CHAR,
+        {"no total",
+         Json{{"repeat", "z"}, {"count", 300}, {"no_total", true}},
+         SQL_VARCHAR,
+         SQL_C_CHAR,
          {{255, SQL_SUCCESS_WITH_INFO, SQL_NO_TOTAL, std::nullopt}, {300, SQL_SUCCESS, 46, std::nullopt}}},
-        {"scripted failure of the second piece", q, SQL_VARCHAR, SQL_C_CHAR,
-         {{255, SQL_SUCCESS_WITH_INFO, 300, std::nullopt}, {300, SQL_ERROR, std::nullopt, std::nullopt},
+        {"scripted failure of the second piece",
+         q,
+         SQL_VARCHAR,
+         SQL_C_CHAR,
+         {{255, SQL_SUCCESS_WITH_INFO, 300, std::nullopt},
+          {300, SQL_ERROR, std::nullopt, std::nullopt},
           {300, SQL_SUCCESS, 46, std::string(46, 'q')}}},
-        {"binary column as text", Json{{"hex", "00ff"}}, SQL_VARBINARY, SQL_C_CHAR,
-         {{255, SQL_SUCCESS, 4, "00FF"}}},
+        {"binary column as text", Json{{"hex", "00ff"}}, SQL_VARBINARY, SQL_C_CHAR, {{255, SQL_SUCCESS, 4, "00FF"}}},
         {"GBK text", standin::Bytes(gbk), SQL_VARCHAR, SQL_C_CHAR, {{255, SQL_SUCCESS, 4, gbk}}},
     };
     Json statements = Json::array();
@@ -608,7 +661,8 @@ TEST_F(StandinStatement, GetDataDeliversPiecesByOdbcRules) {
     }
 }
 
-TEST_F(StandinStatement, GetDataConvertsNumbersAndRefusesWhatDoesNotFit) {
+TEST_F(StandinStatement, GetDataConvertsNumbersAndRefusesWhatDoesNotFit)
+{
     struct Case {
         const char* name;
         Json cell;
@@ -642,7 +696,7 @@ TEST_F(StandinStatement, GetDataConvertsNumbersAndRefusesWhatDoesNotFit) {
         int32_t asLong = 7;
         float asFloat = 7;
         double asDouble = 7;
-        void* target = c.cType == SQL_C_LONG ? static_cast<void*>(&asLong)
+        void* target = c.cType == SQL_C_LONG    ? static_cast<void*>(&asLong)
                        : c.cType == SQL_C_FLOAT ? static_cast<void*>(&asFloat)
                                                 : static_cast<void*>(&asDouble);
         SQLLEN indicator = 0;
@@ -667,7 +721,8 @@ const char kModelBatch[] =
 
 class StandinModel : public StandinTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StandinTest::SetUp();
         dataPath = TestDataPath("model.mdf");
         logPath = TestDataPath("model_log.ldf");
@@ -675,14 +730,21 @@ protected:
         MakeFile(logPath, 1048576);   // 128 pages exactly
     }
 
-    Json Database(const std::string& name, const Json& shrink = Json::object()) const {
+    Json Database(const std::string& name, const Json& shrink = Json::object()) const
+    {
         Json db = {{"name", name},
-                   {"files", {{{"fileid", 1}, {"groupid", 1}, {"name", "Brenvalottidb"},
-                               {"filename", "Z:\\data\\model.mdf"}, {"path", dataPath}},
-                              {{"fileid", 2}, {"groupid", 0}, {"name", "BrenvalottiDB_log"},
-                               {"filename", "Z:\\data\\model_log.ldf"}, {"path", logPath}},
-                              {{"name", "gone"}, {"filename", "Z:\\data\\gone.ndf"},
-                               {"path", TestDataPath("gone.ndf")}}}}};
+                   {"files",
+                    {{{"fileid", 1},
+                      {"groupid", 1},
+                      {"name", "Brenvalottidb"},
+                      {"filename", "Z:\\data\\model.mdf"},
+                      {"path", dataPath}},
+                     {{"fileid", 2},
+                      {"groupid", 0},
+                      {"name", "BrenvalottiDB_log"},
+                      {"filename", "Z:\\data\\model_log.ldf"},
+                      {"path", logPath}},
+                     {{"name", "gone"}, {"filename", "Z:\\data\\gone.ndf"}, {"path", TestDataPath("gone.ndf")}}}}};
         if (!shrink.empty()) {
             Json s = shrink;
             s["text"] = kModelBatch;
@@ -693,7 +755,8 @@ protected:
         return db;
     }
 
-    void Reopen(const Json& scenario) {
+    void Reopen(const Json& scenario)
+    {
         if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         stmt = nullptr;
         SQLDisconnect(dbc);
@@ -704,14 +767,16 @@ protected:
     std::string logPath;
 };
 
-std::string TextColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
+std::string TextColumn(SQLHSTMT stmt, SQLUSMALLINT column)
+{
     char buffer[300] = {};
     SQLLEN indicator = 0;
     EXPECT_EQ(SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator), SQL_SUCCESS);
     return buffer;
 }
 
-int32_t IntColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
+int32_t IntColumn(SQLHSTMT stmt, SQLUSMALLINT column)
+{
     int32_t value = -1;
     SQLLEN indicator = 0;
     EXPECT_EQ(SQLGetData(stmt, column, SQL_C_LONG, &value, sizeof value, &indicator), SQL_SUCCESS);
@@ -719,7 +784,8 @@ int32_t IntColumn(SQLHSTMT stmt, SQLUSMALLINT column) {
 }
 
 // The result set's columns: their names and SQL types, in order.
-void ExpectColumns(SQLHSTMT stmt, const std::vector<std::pair<std::string, SQLSMALLINT>>& columns) {
+void ExpectColumns(SQLHSTMT stmt, const std::vector<std::pair<std::string, SQLSMALLINT>>& columns)
+{
     SQLSMALLINT count = 0;
     ASSERT_EQ(SQLNumResultCols(stmt, &count), SQL_SUCCESS);
     ASSERT_EQ(count, static_cast<SQLSMALLINT>(columns.size()));
@@ -734,7 +800,8 @@ void ExpectColumns(SQLHSTMT stmt, const std::vector<std::pair<std::string, SQLSM
     }
 }
 
-TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp) {
+TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp)
+{
     std::remove(standin::LocalPath(TestDataPath("gone.ndf")).c_str());
     Open(Json{{"databases", {Database("Brenvalottidb")}}});
     ASSERT_EQ(Exec("select * from [Brenvalottidb].[dbo].[sysfiles]"), SQL_SUCCESS);
@@ -770,7 +837,8 @@ TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp) {
     EXPECT_EQ(standin::ReadCalls("SQLExecDirect").at(0)["matched"], "sysfiles");
 }
 
-TEST_F(StandinModel, TheQueryAnswersOnlyForItsDatabaseNameByteForByte) {
+TEST_F(StandinModel, TheQueryAnswersOnlyForItsDatabaseNameByteForByte)
+{
     Open(Json{{"databases", {Database("Brenvalottidb"), Database("a]b")}}});
     const struct {
         const char* query;
@@ -789,7 +857,8 @@ TEST_F(StandinModel, TheQueryAnswersOnlyForItsDatabaseNameByteForByte) {
     }
 }
 
-TEST_F(StandinModel, TheShrinkBatchCutsTheNamedFileUnlessItIsRejected) {
+TEST_F(StandinModel, TheShrinkBatchCutsTheNamedFileUnlessItIsRejected)
+{
     const struct {
         const char* name;
         int rc;
@@ -826,7 +895,8 @@ TEST_F(StandinModel, TheShrinkBatchCutsTheNamedFileUnlessItIsRejected) {
 // The model database of the batch tests: the log can be cut down to 16 pages.
 class StandinBatch : public StandinModel {
 protected:
-    Json Server(const Json& extra = Json::object(), const std::string& recovery = "FULL") const {
+    Json Server(const Json& extra = Json::object(), const std::string& recovery = "FULL") const
+    {
         Json db = Database("Brenvalottidb");
         db["recovery"] = recovery;
         db["files"][1]["shrink_to"] = 131072;
@@ -835,7 +905,8 @@ protected:
         return scenario;
     }
 
-    void OpenFresh(const Json& scenario, SQLULEN cursorType = SQL_CURSOR_FORWARD_ONLY) {
+    void OpenFresh(const Json& scenario, SQLULEN cursorType = SQL_CURSOR_FORWARD_ONLY)
+    {
         MakeFile(logPath, 1048576);
         standin::ClearJournal();
         if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -846,14 +917,16 @@ protected:
 
     // SQLExecDirect, then SQLMoreResults until SQL_NO_DATA: the return codes,
     // at most limit of them.
-    std::vector<SQLRETURN> RunToEnd(const std::string& text, size_t limit = 7) {
+    std::vector<SQLRETURN> RunToEnd(const std::string& text, size_t limit = 7)
+    {
         std::vector<SQLRETURN> rcs = {Exec(text)};
         while (rcs.back() != SQL_NO_DATA && rcs.size() < limit) rcs.push_back(SQLMoreResults(stmt));
         return rcs;
     }
 
     // The one batch of the journal.
-    static standin::Batch OnlyBatch() {
+    static standin::Batch OnlyBatch()
+    {
         auto batches = standin::ReadBatches();
         EXPECT_EQ(batches.size(), 1u);
         return batches.empty() ? standin::Batch() : batches.front();
@@ -862,13 +935,15 @@ protected:
     static std::string Recovery(const standin::Batch& batch) { return batch.recovery.value("Brenvalottidb", ""); }
 };
 
-std::vector<int> Numbers(int first, int last) {
+std::vector<int> Numbers(int first, int last)
+{
     std::vector<int> numbers;
     for (int n = first; n <= last; ++n) numbers.push_back(n);
     return numbers;
 }
 
-TEST_F(StandinBatch, TheShrinkBatchRunsStatementByStatement) {
+TEST_F(StandinBatch, TheShrinkBatchRunsStatementByStatement)
+{
     OpenFresh(Server());
     ASSERT_EQ(Exec(kModelBatch), SQL_SUCCESS);
     SQLSMALLINT columns = -1;
@@ -926,16 +1001,17 @@ TEST_F(StandinBatch, TheShrinkBatchRunsStatementByStatement) {
     EXPECT_EQ(Recovery(batch), "FULL");
 }
 
-TEST_F(StandinBatch, OutcomesOfTheStatementsOfABatch) {
+TEST_F(StandinBatch, OutcomesOfTheStatementsOfABatch)
+{
     const std::string shrink = "DBCC SHRINKFILE (N'BrenvalottiDB_log' , 11, TRUNCATEONLY)";
     struct Case {
         const char* name;
-        Json extra;              // scenario keys
+        Json extra;  // scenario keys
         std::string text;
-        std::vector<SQLRETURN> rcs;  // SQLExecDirect, then each SQLMoreResults
+        std::vector<SQLRETURN> rcs;       // SQLExecDirect, then each SQLMoreResults
         std::vector<const char*> states;  // a record each call leaves ("" for none)
         std::vector<int> ran;
-        std::string recovery;    // after the batch
+        std::string recovery;  // after the batch
         long long logSize;
     };
     const Json failing2 = Json::parse(R"({"batch": {"statements": {"2": {"rc": -1, "diagnostics": [
@@ -943,10 +1019,22 @@ TEST_F(StandinBatch, OutcomesOfTheStatementsOfABatch) {
     const Json failing1 = Json::parse(R"({"batch": {"statements": {"1": {"rc": -1, "diagnostics": [
         {"state": "42000", "native": 5011, "message": "denied"}]}}}})");
     const Case cases[] = {
-        {"all run", Json::object(), kModelBatch, {0, 0, 1, 0, 0, 100}, {"", "", "01000", "", "", ""},
-         Numbers(1, 5), "FULL", 131072},
-        {"statement 2 fails, the rest still run", failing2, kModelBatch, {0, -1, 1, 0, 0, 100},
-         {"", "42000", "01000", "", "", ""}, Numbers(1, 5), "FULL", 131072},
+        {"all run",
+         Json::object(),
+         kModelBatch,
+         {0, 0, 1, 0, 0, 100},
+         {"", "", "01000", "", "", ""},
+         Numbers(1, 5),
+         "FULL",
+         131072},
+        {"statement 2 fails, the rest still run",
+         failing2,
+         kModelBatch,
+         {0, -1, 1, 0, 0, 100},
+         {"", "42000", "01000", "", "", ""},
+         Numbers(1, 5),
+         "FULL",
+         131072},
         // The driver manager itself answers SQLMoreResults after a failed
         // SQLExecDirect: the other statements are cancelled at the free.
         {"statement 1 fails", failing1, kModelBatch, {-1, 100}, {"42000", ""}, {1}, "FULL", 1048576},
@@ -958,24 +1046,47 @@ TEST_F(StandinBatch, OutcomesOfTheStatementsOfABatch) {
          {1},
          "FULL",
          1048576},
-        {"unknown logical name", Json::object(),
+        {"unknown logical name",
+         Json::object(),
          "ALTER DATABASE BrenvalottiDB SET RECOVERY SIMPLE;DBCC SHRINKFILE (N'Other_log' , 11, TRUNCATEONLY);"
          "ALTER DATABASE BrenvalottiDB SET RECOVERY FULL",
-         {0, -1, 0, 100}, {"", "42000", "", ""}, Numbers(1, 3), "FULL", 1048576},
-        {"link dropped at 3", Json::parse(R"({"batch": {"drop_at": 3}})"), kModelBatch, {0, 0, -1, -1, -1, -1},
-         {"", "", "08S01", "08S01", "08S01", "08S01"}, {1, 2}, "SIMPLE", 1048576},
+         {0, -1, 0, 100},
+         {"", "42000", "", ""},
+         Numbers(1, 3),
+         "FULL",
+         1048576},
+        {"link dropped at 3",
+         Json::parse(R"({"batch": {"drop_at": 3}})"),
+         kModelBatch,
+         {0, 0, -1, -1, -1, -1},
+         {"", "", "08S01", "08S01", "08S01", "08S01"},
+         {1, 2},
+         "SIMPLE",
+         1048576},
         {"an entry answers statement 2",
          Json::parse(R"({"statements": [{"text": "update t", "rc": 100}, {"text": "bad", "rc": -1,
              "diagnostics": [{"state": "23000", "native": 2627, "message": "dup"}]}]})"),
-         "update t; bad ;update t", {100, -1, 0, 100}, {"", "23000", "", ""}, Numbers(1, 3), "FULL", 1048576},
-        {"a single statement", Json::object(), "ALTER DATABASE [Brenvalottidb] SET RECOVERY SIMPLE", {0, 100},
-         {"", ""}, {1}, "SIMPLE", 1048576},
+         "update t; bad ;update t",
+         {100, -1, 0, 100},
+         {"", "23000", "", ""},
+         Numbers(1, 3),
+         "FULL",
+         1048576},
+        {"a single statement",
+         Json::object(),
+         "ALTER DATABASE [Brenvalottidb] SET RECOVERY SIMPLE",
+         {0, 100},
+         {"", ""},
+         {1},
+         "SIMPLE",
+         1048576},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenFresh(Server(c.extra));
         std::vector<SQLRETURN> rcs = {Exec(c.text)};
-        std::vector<std::string> states = {Diags(SQL_HANDLE_STMT, stmt).empty() ? "" : Diags(SQL_HANDLE_STMT, stmt)[0].state};
+        std::vector<std::string> states = {
+            Diags(SQL_HANDLE_STMT, stmt).empty() ? "" : Diags(SQL_HANDLE_STMT, stmt)[0].state};
         while ((rcs.size() == 1 || rcs.back() != SQL_NO_DATA) && rcs.size() < c.rcs.size()) {
             rcs.push_back(SQLMoreResults(stmt));
             auto diags = Diags(SQL_HANDLE_STMT, stmt);
@@ -996,18 +1107,21 @@ TEST_F(StandinBatch, OutcomesOfTheStatementsOfABatch) {
     }
 }
 
-TEST_F(StandinBatch, ServerErrorsOfTheModel) {
+TEST_F(StandinBatch, ServerErrorsOfTheModel)
+{
     const struct {
         std::string text;
         std::vector<std::pair<SQLINTEGER, std::string>> errors;
     } cases[] = {
         {"ALTER DATABASE [No]]where] SET RECOVERY SIMPLE",
-         {{5011, "User does not have permission to alter database 'No]where', the database does not exist, or the "
-                 "database is not in a state that allows access checks."},
+         {{5011,
+           "User does not have permission to alter database 'No]where', the database does not exist, or the "
+           "database is not in a state that allows access checks."},
           {5069, "ALTER DATABASE statement failed."}}},
         {"DBCC SHRINKFILE (N'Other_log' , 11, TRUNCATEONLY)",
-         {{8985, "Could not locate file 'Other_log' for database 'Brenvalottidb' in sys.database_files. The file "
-                 "either does not exist, or was dropped."}}},
+         {{8985,
+           "Could not locate file 'Other_log' for database 'Brenvalottidb' in sys.database_files. The file "
+           "either does not exist, or was dropped."}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -1023,7 +1137,8 @@ TEST_F(StandinBatch, ServerErrorsOfTheModel) {
     }
 }
 
-TEST_F(StandinBatch, TheLogIsCutOnlyInSimpleRecovery) {
+TEST_F(StandinBatch, TheLogIsCutOnlyInSimpleRecovery)
+{
     const struct {
         const char* recovery;
         std::string text;
@@ -1049,16 +1164,27 @@ TEST_F(StandinBatch, TheLogIsCutOnlyInSimpleRecovery) {
     }
 }
 
-TEST_F(StandinBatch, FreeingOrClosingCancelsThePendingStatements) {
+TEST_F(StandinBatch, FreeingOrClosingCancelsThePendingStatements)
+{
     const struct {
         const char* name;
         std::function<SQLRETURN(SQLHSTMT&)> end;
         const char* fn;
     } cases[] = {
-        {"SQLFreeHandle", [](SQLHSTMT& s) { SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_STMT, s); s = nullptr; return rc; },
+        {"SQLFreeHandle",
+         [](SQLHSTMT& s) {
+             SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_STMT, s);
+             s = nullptr;
+             return rc;
+         },
          "SQLFreeHandle"},
         // The driver manager passes this one on as SQLFreeHandle.
-        {"SQLFreeStmt(SQL_DROP)", [](SQLHSTMT& s) { SQLRETURN rc = SQLFreeStmt(s, SQL_DROP); s = nullptr; return rc; },
+        {"SQLFreeStmt(SQL_DROP)",
+         [](SQLHSTMT& s) {
+             SQLRETURN rc = SQLFreeStmt(s, SQL_DROP);
+             s = nullptr;
+             return rc;
+         },
          "SQLFreeHandle"},
         {"SQLFreeStmt(SQL_CLOSE)", [](SQLHSTMT& s) { return SQLFreeStmt(s, SQL_CLOSE); }, "SQLFreeStmt"},
         {"SQLCloseCursor", [](SQLHSTMT& s) { return SQLCloseCursor(s); }, "SQLCloseCursor"},
@@ -1086,7 +1212,8 @@ TEST_F(StandinBatch, FreeingOrClosingCancelsThePendingStatements) {
     }
 }
 
-TEST_F(StandinBatch, AServerCursorFallsBackToADefaultResultSetOnABatch) {
+TEST_F(StandinBatch, AServerCursorFallsBackToADefaultResultSetOnABatch)
+{
     const struct {
         const char* name;
         Json extra;
@@ -1097,9 +1224,17 @@ TEST_F(StandinBatch, AServerCursorFallsBackToADefaultResultSetOnABatch) {
     } cases[] = {
         {"batch", Json::object(), kModelBatch, SQL_SUCCESS_WITH_INFO, {"01S02"}, SQL_CURSOR_FORWARD_ONLY},
         {"statement 1 fails",
-         Json::parse(R"({"batch": {"statements": {"1": {"rc": -1, "diagnostics": [{"state": "42000", "native": 5011}]}}}})"),
-         kModelBatch, SQL_ERROR, {"01S02", "42000"}, SQL_CURSOR_FORWARD_ONLY},
-        {"one statement", Json::object(), "select * from [Brenvalottidb].[dbo].[sysfiles]", SQL_SUCCESS, {},
+         Json::parse(
+             R"({"batch": {"statements": {"1": {"rc": -1, "diagnostics": [{"state": "42000", "native": 5011}]}}}})"),
+         kModelBatch,
+         SQL_ERROR,
+         {"01S02", "42000"},
+         SQL_CURSOR_FORWARD_ONLY},
+        {"one statement",
+         Json::object(),
+         "select * from [Brenvalottidb].[dbo].[sysfiles]",
+         SQL_SUCCESS,
+         {},
          SQL_CURSOR_KEYSET_DRIVEN},
     };
     for (const auto& c : cases) {
@@ -1117,7 +1252,8 @@ TEST_F(StandinBatch, AServerCursorFallsBackToADefaultResultSetOnABatch) {
     }
 }
 
-TEST_F(StandinBatch, TheLinkStaysDownAfterItDrops) {
+TEST_F(StandinBatch, TheLinkStaysDownAfterItDrops)
+{
     OpenFresh(Server(Json::parse(R"({"batch": {"drop_at": 2}})")));
     ASSERT_EQ(Exec(kModelBatch), SQL_SUCCESS);
     EXPECT_EQ(SQLMoreResults(stmt), SQL_ERROR);
@@ -1150,7 +1286,8 @@ TEST_F(StandinBatch, TheLinkStaysDownAfterItDrops) {
     EXPECT_FALSE(batch.statements.at(1).ran);
 }
 
-TEST_F(StandinBatch, SplitsAtSemicolonsOutsideQuotesAndBrackets) {
+TEST_F(StandinBatch, SplitsAtSemicolonsOutsideQuotesAndBrackets)
+{
     const std::string gbk = "\x81\x5d";  // a GBK character whose second byte is ']'
     const struct {
         const char* name;
@@ -1181,7 +1318,8 @@ TEST_F(StandinBatch, SplitsAtSemicolonsOutsideQuotesAndBrackets) {
     }
 }
 
-TEST_F(StandinBatch, AnEntryForTheWholeTextAnswersItInOneGo) {
+TEST_F(StandinBatch, AnEntryForTheWholeTextAnswersItInOneGo)
+{
     OpenFresh(Server(Json::parse(R"({"statements": [{"contains": "SHRINKFILE", "rc": 1,
         "diagnostics": [{"state": "01000", "native": 5058, "message": "scripted"}]}]})")));
     EXPECT_EQ(Exec(kModelBatch), SQL_SUCCESS_WITH_INFO);
@@ -1193,7 +1331,8 @@ TEST_F(StandinBatch, AnEntryForTheWholeTextAnswersItInOneGo) {
     EXPECT_EQ(FileSize(logPath), 1048576);
 }
 
-TEST_F(StandinBatch, RecoveryModelsAreTheServersUntilTheScenarioIsRewritten) {
+TEST_F(StandinBatch, RecoveryModelsAreTheServersUntilTheScenarioIsRewritten)
+{
     const std::string gbk = "\x81\x5d";  // a GBK character whose second byte is ']'
     Json a = Database("a]b");
     a["recovery"] = "simple";
@@ -1224,7 +1363,8 @@ TEST_F(StandinBatch, RecoveryModelsAreTheServersUntilTheScenarioIsRewritten) {
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
     ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY SIMPLE"), SQL_SUCCESS);
     Json models = standin::ReadCalls("SQLExecDirect").back()["out"]["recovery"];
-    EXPECT_EQ(models, Json({{"Brenvalottidb", "SIMPLE"}, {"master", "SIMPLE"}, {"a]b", "FULL"}, {"hex:815d", "SIMPLE"}}));
+    EXPECT_EQ(models,
+              Json({{"Brenvalottidb", "SIMPLE"}, {"master", "SIMPLE"}, {"a]b", "FULL"}, {"hex:815d", "SIMPLE"}}));
     // The same scenario written again: a new server.
     OpenFresh(scenario);
     ASSERT_EQ(Exec("ALTER DATABASE master SET RECOVERY FULL"), SQL_SUCCESS);
@@ -1232,7 +1372,8 @@ TEST_F(StandinBatch, RecoveryModelsAreTheServersUntilTheScenarioIsRewritten) {
     EXPECT_EQ(models, Json({{"Brenvalottidb", "FULL"}, {"master", "FULL"}, {"a]b", "SIMPLE"}, {"hex:815d", "FULL"}}));
 }
 
-TEST_F(StandinBatch, AnUnreadDefaultResultSetKeepsTheConnectionBusy) {
+TEST_F(StandinBatch, AnUnreadDefaultResultSetKeepsTheConnectionBusy)
+{
     const std::string query = "select * from [Brenvalottidb].[dbo].[sysfiles]";
     const struct {
         const char* name;
@@ -1276,7 +1417,8 @@ TEST_F(StandinBatch, AnUnreadDefaultResultSetKeepsTheConnectionBusy) {
     SQLFreeHandle(SQL_HANDLE_STMT, other);
 }
 
-TEST_F(StandinBatch, GetDataReadsARowsColumnsInIncreasingOrderUnlessTheScenarioSaysOtherwise) {
+TEST_F(StandinBatch, GetDataReadsARowsColumnsInIncreasingOrderUnlessTheScenarioSaysOtherwise)
+{
     for (bool anyOrder : {false, true}) {
         SCOPED_TRACE(anyOrder ? "any order" : "increasing order");
         Json scenario = Json::parse(R"({"statements": [{"text": "q", "columns": ["a", "b", "c"],
@@ -1312,7 +1454,8 @@ TEST_F(StandinBatch, GetDataReadsARowsColumnsInIncreasingOrderUnlessTheScenarioS
 
 // ---------------------------------------------------------------- journal
 
-TEST(StandinJournal, ConcurrentConnectionsLeaveWholeRecords) {
+TEST(StandinJournal, ConcurrentConnectionsLeaveWholeRecords)
+{
     standin::ClearJournal();
     standin::WriteScenario(Json::parse(R"({"statements": [{"text": "q", "columns": ["a"], "rows": [["x"]]}]})"));
     const int threads = 8, rounds = 20;

@@ -143,19 +143,19 @@ std::shared_ptr<const ResultSet> SysfilesResult(const std::vector<DatabaseFile>&
 
 struct BrowseScript {
     std::optional<Matcher> match;
-    Answer answer;                  // rc defaults to SQL_NEED_DATA for entries
-    std::optional<std::string> out; // the browse answer text written back
+    Answer answer;                   // rc defaults to SQL_NEED_DATA for entries
+    std::optional<std::string> out;  // the browse answer text written back
 };
 
 struct AttributeScript {
     Answer set;
     std::optional<int64_t> setValue;  // stored instead of the value the caller gave
     Answer get;
-    std::optional<Json> initial;      // integer or byte string
+    std::optional<Json> initial;  // integer or byte string
 };
 
 struct Scenario {
-    std::optional<std::vector<Login>> logins;     // absent: every login is accepted
+    std::optional<std::vector<Login>> logins;  // absent: every login is accepted
     bool trusted = true;
     std::optional<std::vector<Database>> databases;  // absent: every name is known
 
@@ -290,15 +290,15 @@ struct Stmt : Handle {
     std::map<SQLINTEGER, int64_t> attrs;
     std::optional<std::string> preparedText;
     const StatementScript* preparedScript = nullptr;  // null: runs statement by statement
-    const StatementScript* script = nullptr;   // answered the current result; null: the model
+    const StatementScript* script = nullptr;          // answered the current result; null: the model
     bool executed = false;
-    std::shared_ptr<const ResultSet> result;   // open cursor, or null
-    bool defaultResultSet = false;             // forward-only: the rows stream on the connection
+    std::shared_ptr<const ResultSet> result;  // open cursor, or null
+    bool defaultResultSet = false;            // forward-only: the rows stream on the connection
     SQLLEN rowCount = -1;
-    long position = 0;                         // 0 before the first row, n+1 after the last
+    long position = 0;  // 0 before the first row, n+1 after the last
     int fetchCalls = 0;
     std::map<int, ColumnRead> reads;
-    int lastColumn = 0;                        // highest column read in the current row
+    int lastColumn = 0;  // highest column read in the current row
     // The batch being run statement by statement, and the next one to run.
     std::vector<std::string> batch;
     size_t nextStatement = 0;

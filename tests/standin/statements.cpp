@@ -15,29 +15,48 @@ bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WIT
 
 // Attributes that 64-bit ODBC passes as SQLUINTEGER; the others are SQLULEN
 // or pointers.
-bool IsNarrowAttribute(SQLINTEGER attribute) {
+bool IsNarrowAttribute(SQLINTEGER attribute)
+{
     return attribute == SQL_ATTR_CURSOR_SCROLLABLE || attribute == SQL_ATTR_CURSOR_SENSITIVITY ||
            attribute == SQL_ATTR_ENABLE_AUTO_IPD || attribute == SQL_ATTR_METADATA_ID;
 }
 
-Json MatchedJson(const Scenario& scenario, const StatementScript& script) {
+Json MatchedJson(const Scenario& scenario, const StatementScript& script)
+{
     if (&script == &scenario.statementFallback) return nullptr;
     if (script.model != nullptr) return script.model;
     return static_cast<int64_t>(&script - scenario.statements.data());
 }
 
-size_t FixedSize(SQLSMALLINT cType) {
+size_t FixedSize(SQLSMALLINT cType)
+{
     switch (cType) {
-    case SQL_C_LONG: case SQL_C_SLONG: case SQL_C_ULONG: case SQL_C_FLOAT: return 4;
-    case SQL_C_SHORT: case SQL_C_SSHORT: case SQL_C_USHORT: return 2;
-    case SQL_C_DOUBLE: case SQL_C_SBIGINT: case SQL_C_UBIGINT: return 8;
-    case SQL_C_TINYINT: case SQL_C_STINYINT: case SQL_C_UTINYINT: case SQL_C_BIT: return 1;
-    default: return 0;
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+    case SQL_C_FLOAT:
+        return 4;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+        return 2;
+    case SQL_C_DOUBLE:
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
+        return 8;
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_BIT:
+        return 1;
+    default:
+        return 0;
     }
 }
 
 // What a bound parameter holds at execution: its bytes and indicator.
-Json ParameterJson(SQLUSMALLINT number, const Param& p) {
+Json ParameterJson(SQLUSMALLINT number, const Param& p)
+{
     Json j;
     j["number"] = number;
     j["c_type"] = p.cType;
@@ -62,12 +81,15 @@ Json ParameterJson(SQLUSMALLINT number, const Param& p) {
     } else {
         length = p.bufferLength;
     }
-    if (p.value && length > 0) j["data_hex"] = Hex(p.value, static_cast<size_t>(length));
-    else j["data_hex"] = "";
+    if (p.value && length > 0)
+        j["data_hex"] = Hex(p.value, static_cast<size_t>(length));
+    else
+        j["data_hex"] = "";
     return j;
 }
 
-void CloseCursor(Stmt& stmt) {
+void CloseCursor(Stmt& stmt)
+{
     stmt.result.reset();
     stmt.position = 0;
     stmt.reads.clear();
@@ -75,7 +97,8 @@ void CloseCursor(Stmt& stmt) {
 }
 
 // Drops what is left of the batch; gives how many statements never ran.
-int CancelPending(Stmt& stmt) {
+int CancelPending(Stmt& stmt)
+{
     const int pending = static_cast<int>(stmt.Pending());
     stmt.batch.clear();
     stmt.nextStatement = 0;
@@ -83,7 +106,8 @@ int CancelPending(Stmt& stmt) {
 }
 
 // The result of the statement that ran last: its result set or none.
-void SetResult(Stmt& stmt, std::shared_ptr<const ResultSet> result, SQLLEN rowCount) {
+void SetResult(Stmt& stmt, std::shared_ptr<const ResultSet> result, SQLLEN rowCount)
+{
     stmt.result = std::move(result);
     stmt.rowCount = rowCount;
     stmt.position = 0;
@@ -96,13 +120,14 @@ void SetResult(Stmt& stmt, std::shared_ptr<const ResultSet> result, SQLLEN rowCo
 }
 
 // Carries out an entry of the scenario: its answer, result set and cut.
-SQLRETURN PlayScript(Stmt& stmt, Call& call, const StatementScript& script) {
+SQLRETURN PlayScript(Stmt& stmt, Call& call, const StatementScript& script)
+{
     SQLRETURN rc = call.Play(script.execute);
     stmt.script = &script;
     if (Succeeded(rc)) {
         SetResult(stmt,
                   script.model != nullptr && std::strcmp(script.model, "sysfiles") == 0 ? SysfilesResult(script.files)
-                                                                                         : script.result,
+                                                                                        : script.result,
                   script.rowCount);
         if (!script.cutPath.empty()) {
             std::error_code error;
@@ -119,13 +144,15 @@ SQLRETURN PlayScript(Stmt& stmt, Call& call, const StatementScript& script) {
     return rc;
 }
 
-const Answer* ScriptedStatement(const Scenario& scenario, int number) {
+const Answer* ScriptedStatement(const Scenario& scenario, int number)
+{
     auto it = scenario.batch.statements.find(number);
     return it == scenario.batch.statements.end() ? nullptr : &it->second;
 }
 
 // Runs the next statement of the batch and describes it in info.
-SQLRETURN RunStatement(Stmt& stmt, Call& call, Json& info) {
+SQLRETURN RunStatement(Stmt& stmt, Call& call, Json& info)
+{
     const Scenario& scenario = *stmt.scenario;
     const size_t count = stmt.batch.size();
     const int number = static_cast<int>(stmt.nextStatement) + 1;
@@ -173,14 +200,16 @@ SQLRETURN RunStatement(Stmt& stmt, Call& call, Json& info) {
     return rc;
 }
 
-void RecordRecovery(Stmt& stmt, Call& call) {
+void RecordRecovery(Stmt& stmt, Call& call)
+{
     Json recovery = RecoveryJson(*stmt.scenario->server);
     if (!recovery.empty()) call.out()["recovery"] = std::move(recovery);
 }
 
 // Runs a text: whole, as an entry answers it, or statement by statement as
 // the server does, giving the first statement's outcome.
-SQLRETURN Execute(Stmt& stmt, Call& call, const std::string& text, const StatementScript* whole) {
+SQLRETURN Execute(Stmt& stmt, Call& call, const std::string& text, const StatementScript* whole)
+{
     if (stmt.result || stmt.Pending() > 0) {
         call.Post("24000", 0, "[standin]Invalid cursor state");
         return call.Return(SQL_ERROR);
@@ -236,7 +265,8 @@ SQLRETURN Execute(Stmt& stmt, Call& call, const std::string& text, const Stateme
 
 // The statement text of SQLExecDirect and SQLPrepare, recorded; a null text
 // is refused.
-std::optional<std::string> StatementTextArgument(Call& call, const SQLCHAR* text, SQLINTEGER length) {
+std::optional<std::string> StatementTextArgument(Call& call, const SQLCHAR* text, SQLINTEGER length)
+{
     std::optional<std::string> value = call.TextArgument(text, length);
     if (!value) call.Post("HY009", 0, "[standin]Invalid use of null pointer");
     return value;
@@ -244,7 +274,8 @@ std::optional<std::string> StatementTextArgument(Call& call, const SQLCHAR* text
 
 // The result set the statement describes: its open cursor's, or that of
 // the statement it has prepared, run or not.
-const ResultSet* Described(const Stmt& stmt) {
+const ResultSet* Described(const Stmt& stmt)
+{
     if (stmt.result) return stmt.result.get();
     if (stmt.preparedText && stmt.preparedScript) return stmt.preparedScript->result.get();
     return nullptr;
@@ -252,22 +283,37 @@ const ResultSet* Described(const Stmt& stmt) {
 
 }  // namespace
 
-void InitStatementAttributes(Stmt& stmt) {
+void InitStatementAttributes(Stmt& stmt)
+{
     const std::pair<SQLINTEGER, int64_t> defaults[] = {
-        {SQL_ATTR_QUERY_TIMEOUT, 0},     {SQL_ATTR_MAX_ROWS, 0},
-        {SQL_ATTR_NOSCAN, SQL_NOSCAN_OFF}, {SQL_ATTR_MAX_LENGTH, 0},
-        {SQL_ATTR_ASYNC_ENABLE, 0},      {SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN},
-        {SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY}, {SQL_ATTR_CONCURRENCY, SQL_CONCUR_READ_ONLY},
-        {SQL_ATTR_KEYSET_SIZE, 0},       {SQL_ROWSET_SIZE, 1},
-        {SQL_ATTR_SIMULATE_CURSOR, 0},   {SQL_ATTR_RETRIEVE_DATA, SQL_RD_ON},
-        {SQL_ATTR_USE_BOOKMARKS, SQL_UB_OFF}, {SQL_ATTR_ENABLE_AUTO_IPD, SQL_FALSE},
-        {SQL_ATTR_ROW_ARRAY_SIZE, 1},    {SQL_ATTR_CURSOR_SCROLLABLE, SQL_NONSCROLLABLE},
-        {SQL_ATTR_CURSOR_SENSITIVITY, SQL_UNSPECIFIED}, {SQL_ATTR_METADATA_ID, SQL_FALSE},
-        {SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN}, {SQL_ATTR_PARAMSET_SIZE, 1},
-        {SQL_ATTR_FETCH_BOOKMARK_PTR, 0}, {SQL_ATTR_PARAM_BIND_OFFSET_PTR, 0},
-        {SQL_ATTR_PARAM_OPERATION_PTR, 0}, {SQL_ATTR_PARAM_STATUS_PTR, 0},
-        {SQL_ATTR_PARAMS_PROCESSED_PTR, 0}, {SQL_ATTR_ROW_BIND_OFFSET_PTR, 0},
-        {SQL_ATTR_ROW_OPERATION_PTR, 0}, {SQL_ATTR_ROW_STATUS_PTR, 0},
+        {SQL_ATTR_QUERY_TIMEOUT, 0},
+        {SQL_ATTR_MAX_ROWS, 0},
+        {SQL_ATTR_NOSCAN, SQL_NOSCAN_OFF},
+        {SQL_ATTR_MAX_LENGTH, 0},
+        {SQL_ATTR_ASYNC_ENABLE, 0},
+        {SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN},
+        {SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY},
+        {SQL_ATTR_CONCURRENCY, SQL_CONCUR_READ_ONLY},
+        {SQL_ATTR_KEYSET_SIZE, 0},
+        {SQL_ROWSET_SIZE, 1},
+        {SQL_ATTR_SIMULATE_CURSOR, 0},
+        {SQL_ATTR_RETRIEVE_DATA, SQL_RD_ON},
+        {SQL_ATTR_USE_BOOKMARKS, SQL_UB_OFF},
+        {SQL_ATTR_ENABLE_AUTO_IPD, SQL_FALSE},
+        {SQL_ATTR_ROW_ARRAY_SIZE, 1},
+        {SQL_ATTR_CURSOR_SCROLLABLE, SQL_NONSCROLLABLE},
+        {SQL_ATTR_CURSOR_SENSITIVITY, SQL_UNSPECIFIED},
+        {SQL_ATTR_METADATA_ID, SQL_FALSE},
+        {SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN},
+        {SQL_ATTR_PARAMSET_SIZE, 1},
+        {SQL_ATTR_FETCH_BOOKMARK_PTR, 0},
+        {SQL_ATTR_PARAM_BIND_OFFSET_PTR, 0},
+        {SQL_ATTR_PARAM_OPERATION_PTR, 0},
+        {SQL_ATTR_PARAM_STATUS_PTR, 0},
+        {SQL_ATTR_PARAMS_PROCESSED_PTR, 0},
+        {SQL_ATTR_ROW_BIND_OFFSET_PTR, 0},
+        {SQL_ATTR_ROW_OPERATION_PTR, 0},
+        {SQL_ATTR_ROW_STATUS_PTR, 0},
         {SQL_ATTR_ROWS_FETCHED_PTR, 0},
     };
     for (const auto& [attribute, value] : defaults) stmt.attrs[attribute] = value;
@@ -281,7 +327,8 @@ void InitStatementAttributes(Stmt& stmt) {
 extern "C" {
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                 SQLINTEGER StringLength) {
+                                 SQLINTEGER StringLength)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLSetStmtAttr", stmt);
@@ -319,7 +366,8 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute,
 }
 
 SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                 SQLINTEGER BufferLength, SQLINTEGER* StringLength) {
+                                 SQLINTEGER BufferLength, SQLINTEGER* StringLength)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLGetStmtAttr", stmt);
@@ -362,7 +410,8 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute,
     return call.Return(rc);
 }
 
-SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLExecDirect", stmt);
@@ -375,7 +424,8 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText
     return Execute(*stmt, call, *text, stmt->scenario->FindWhole(*text));
 }
 
-SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength) {
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLPrepare", stmt);
@@ -402,7 +452,8 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT StatementHandle, SQLCHAR* StatementText, S
     return call.Return(rc);
 }
 
-SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
+SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLExecute", stmt);
@@ -414,11 +465,11 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT StatementHandle) {
     return Execute(*stmt, call, *stmt->preparedText, stmt->preparedScript);
 }
 
-SQLRETURN SQL_API SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber,
-                                   SQLSMALLINT InputOutputType, SQLSMALLINT ValueType,
-                                   SQLSMALLINT ParameterType, SQLULEN ColumnSize, SQLSMALLINT DecimalDigits,
-                                   SQLPOINTER ParameterValuePtr, SQLLEN BufferLength,
-                                   SQLLEN* StrLen_or_IndPtr) {
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber, SQLSMALLINT InputOutputType,
+                                   SQLSMALLINT ValueType, SQLSMALLINT ParameterType, SQLULEN ColumnSize,
+                                   SQLSMALLINT DecimalDigits, SQLPOINTER ParameterValuePtr, SQLLEN BufferLength,
+                                   SQLLEN* StrLen_or_IndPtr)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLBindParameter", stmt);
@@ -436,12 +487,13 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT Parame
         call.Post("07009", 0, "[standin]Invalid descriptor index");
         return call.Return(SQL_ERROR);
     }
-    stmt->params[ParameterNumber] = Param{InputOutputType, ValueType, ParameterType, ColumnSize,
-                                          DecimalDigits, ParameterValuePtr, BufferLength, StrLen_or_IndPtr};
+    stmt->params[ParameterNumber] = Param{InputOutputType, ValueType,         ParameterType, ColumnSize,
+                                          DecimalDigits,   ParameterValuePtr, BufferLength,  StrLen_or_IndPtr};
     return call.Return(SQL_SUCCESS);
 }
 
-SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount) {
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLRowCount", stmt);
@@ -451,7 +503,8 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount) {
     return call.Return(SQL_SUCCESS);
 }
 
-SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount) {
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLNumResultCols", stmt);
@@ -463,9 +516,9 @@ SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* Column
 }
 
 SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLCHAR* ColumnName,
-                                 SQLSMALLINT BufferLength, SQLSMALLINT* NameLengthPtr,
-                                 SQLSMALLINT* DataTypePtr, SQLULEN* ColumnSizePtr,
-                                 SQLSMALLINT* DecimalDigitsPtr, SQLSMALLINT* NullablePtr) {
+                                 SQLSMALLINT BufferLength, SQLSMALLINT* NameLengthPtr, SQLSMALLINT* DataTypePtr,
+                                 SQLULEN* ColumnSizePtr, SQLSMALLINT* DecimalDigitsPtr, SQLSMALLINT* NullablePtr)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLDescribeCol", stmt);
@@ -500,8 +553,7 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNu
     if (ColumnSizePtr) *ColumnSizePtr = column.size;
     if (DecimalDigitsPtr) *DecimalDigitsPtr = column.digits;
     if (NullablePtr) *NullablePtr = column.nullable;
-    if (ColumnName)
-        call.out()["name"] = Bytes(column.name.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
+    if (ColumnName) call.out()["name"] = Bytes(column.name.substr(0, BufferLength > 0 ? BufferLength - 1 : 0));
     call.out()["name_length"] = column.name.size();
     call.out()["data_type"] = column.type;
     call.out()["column_size"] = static_cast<uint64_t>(column.size);
@@ -514,7 +566,8 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNu
     return call.Return(rc);
 }
 
-SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLFreeStmt", stmt);
@@ -545,7 +598,8 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
     }
 }
 
-SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT StatementHandle) {
+SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT StatementHandle)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLCloseCursor", stmt);
@@ -559,7 +613,8 @@ SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT StatementHandle) {
     return call.Return(SQL_SUCCESS);
 }
 
-SQLRETURN SQL_API SQLMoreResults(SQLHSTMT StatementHandle) {
+SQLRETURN SQL_API SQLMoreResults(SQLHSTMT StatementHandle)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     Call call("SQLMoreResults", stmt);
@@ -583,7 +638,8 @@ SQLRETURN SQL_API SQLMoreResults(SQLHSTMT StatementHandle) {
     return call.Return(rc);
 }
 
-SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle) {
+SQLRETURN SQL_API SQLCancel(SQLHSTMT StatementHandle)
+{
     Stmt* stmt = AsStmt(StatementHandle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     // May come from another thread while a call on the statement waits, so

@@ -16,15 +16,16 @@ namespace standin {
 namespace {
 
 // Wine hands the Windows process the Unix environment.
-std::string PathFromEnvironment(const char* variable) {
+std::string PathFromEnvironment(const char* variable)
+{
     const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0')
-        throw std::runtime_error(std::string(variable) + " is not set");
+    if (value == nullptr || *value == '\0') throw std::runtime_error(std::string(variable) + " is not set");
     const std::string path = value;
     return path[0] == '/' ? LocalPath(path) : path;
 }
 
-void WriteFile(const std::string& path, const std::string& content) {
+void WriteFile(const std::string& path, const std::string& content)
+{
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) throw std::runtime_error("cannot write " + path);
     file << content;
@@ -34,7 +35,8 @@ void WriteFile(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-std::string LocalPath(const std::string& unixPath) {
+std::string LocalPath(const std::string& unixPath)
+{
 #ifdef _WIN32
     // The Unix root is drive Z: there.
     return "Z:" + unixPath;
@@ -46,7 +48,8 @@ std::string LocalPath(const std::string& unixPath) {
 std::string ScenarioPath() { return PathFromEnvironment("STANDIN_SCENARIO"); }
 std::string JournalPath() { return PathFromEnvironment("STANDIN_JOURNAL"); }
 
-void WriteScenario(const Json& scenario) {
+void WriteScenario(const Json& scenario)
+{
     // A new file put in place at once: the driver never reads half of one,
     // and sees a rewrite as a new server even when the text is the same.
     const std::string path = ScenarioPath();
@@ -62,7 +65,8 @@ void WriteScenario(const Json& scenario) {
 
 void ClearJournal() { WriteFile(JournalPath(), ""); }
 
-std::vector<Json> ReadJournal() {
+std::vector<Json> ReadJournal()
+{
     std::vector<Json> records;
     std::ifstream file(JournalPath(), std::ios::binary);
     if (!file) return records;  // nothing written yet
@@ -81,7 +85,8 @@ std::vector<Json> ReadJournal() {
     return records;
 }
 
-std::vector<Json> Calls(const std::vector<Json>& journal, const std::string& function) {
+std::vector<Json> Calls(const std::vector<Json>& journal, const std::string& function)
+{
     std::vector<Json> calls;
     for (const auto& record : journal)
         if (record.value("fn", "") == function) calls.push_back(record);
@@ -90,14 +95,16 @@ std::vector<Json> Calls(const std::vector<Json>& journal, const std::string& fun
 
 std::vector<Json> ReadCalls(const std::string& function) { return Calls(ReadJournal(), function); }
 
-std::vector<int> Batch::Ran() const {
+std::vector<int> Batch::Ran() const
+{
     std::vector<int> numbers;
     for (const auto& statement : statements)
         if (statement.ran) numbers.push_back(statement.number);
     return numbers;
 }
 
-std::vector<int> Batch::NeverRan() const {
+std::vector<int> Batch::NeverRan() const
+{
     std::vector<int> numbers;
     for (int number = 1; number <= count; ++number) {
         bool ran = false;
@@ -107,7 +114,8 @@ std::vector<int> Batch::NeverRan() const {
     return numbers;
 }
 
-std::vector<Batch> Batches(const std::vector<Json>& journal) {
+std::vector<Batch> Batches(const std::vector<Json>& journal)
+{
     std::vector<Batch> batches;
     std::map<std::pair<int64_t, std::string>, size_t> open;  // by process and handle
     for (const auto& record : journal) {
@@ -150,7 +158,8 @@ std::vector<Batch> Batches(const std::vector<Json>& journal) {
 
 std::vector<Batch> ReadBatches() { return Batches(ReadJournal()); }
 
-ReleaseFile::ReleaseFile(const std::string& name) {
+ReleaseFile::ReleaseFile(const std::string& name)
+{
     const char* journal = std::getenv("STANDIN_JOURNAL");
     if (journal == nullptr || *journal == '\0') throw std::runtime_error("STANDIN_JOURNAL is not set");
     const std::string path = journal;

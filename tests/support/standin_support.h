@@ -43,7 +43,7 @@ std::vector<Json> ReadCalls(const std::string& function);
 
 // A statement of a batch as the journal shows it.
 struct BatchStatement {
-    int number = 0;                   // 1-based
+    int number = 0;  // 1-based
     std::string text;
     int rc = 0;                       // what the driver answered for it
     std::vector<std::string> states;  // SQLSTATEs of the records it posted

@@ -36,11 +36,13 @@ void MakeFile(const std::string& unixPath, long long size)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     LARGE_INTEGER end;
     end.QuadPart = size;
-    const bool sized = file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
-                       SetEndOfFile(file);
+    const bool sized =
+        file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 #else
-    { std::ofstream create(LocalPath(unixPath), std::ios::binary | std::ios::trunc); }
+    {
+        std::ofstream create(LocalPath(unixPath), std::ios::binary | std::ios::trunc);
+    }
     const bool sized = truncate(LocalPath(unixPath).c_str(), size) == 0;
 #endif
     if (!sized) ADD_FAILURE() << "cannot make " << unixPath << " " << size << " bytes long";

@@ -78,12 +78,8 @@ TEST_F(FileSizeText, FormatsInTheSystemWordingWithTwoReplacements)
     };
     // "10 字节" ends like "0 字节" but is no zero size.
     const Case cases[] = {
-        {1, "1 B", "1 bytes"},
-        {10, "10 B", "10 bytes"},
-        {100, "100 B", "100 bytes"},
-        {1023, "1023 B", "1023 bytes"},
-        {2048, "2.00 KB", "2.00 KB"},
-        {5000000000LL, "4.65 GB", "4.65 GB"},
+        {1, "1 B", "1 bytes"},          {10, "10 B", "10 bytes"},     {100, "100 B", "100 bytes"},
+        {1023, "1023 B", "1023 bytes"}, {2048, "2.00 KB", "2.00 KB"}, {5000000000LL, "4.65 GB", "4.65 GB"},
     };
     const Text path = DrivePath(TestDataPath("sized.bin"));
     for (const Case& c : cases) {
@@ -108,9 +104,9 @@ TEST_F(FileSizeText, FileHeldWithoutReadSharingIsMeasuredAnotherWay)
     const Text path = DrivePath(TestDataPath("held.bin"));
     HeldFile held(path, 300);
     ASSERT_TRUE(held.Held());
-    ASSERT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr),
-              INVALID_HANDLE_VALUE);
+    ASSERT_EQ(
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+        INVALID_HANDLE_VALUE);
 
     struct ThreadCom {
         const char* what;

@@ -67,8 +67,8 @@ protected:
               HWND parent = nullptr)
     {
         // Shown without activation, which would reorder the windows later.
-        HWND window = CreateWindowExW(0, className, title, style & ~WS_VISIBLE, 10, 10, 200, 100, parent,
-                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND window = CreateWindowExW(0, className, title, style & ~WS_VISIBLE, 10, 10, 200, 100, parent, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
         EXPECT_NE(window, nullptr);
         if ((style & WS_VISIBLE) != 0) {
             ShowWindow(window, SW_SHOWNA);
@@ -144,8 +144,7 @@ TEST_F(FindProcessWindowTest, MatchesContainedTitleAndClassBytes)
         {"Chinese title part", Text("友情"), std::nullopt, true, reminder},
         {"part of the class name", std::nullopt, Text("ProbeB"), true, reminder},
         {"class name in other letter case", std::nullopt, Text("logcleanprobeb"), true, nullptr},
-        {"both: one with the class but not the title is passed over", Text("alpha"), Text("ProbeA"), true,
-         alpha},
+        {"both: one with the class but not the title is passed over", Text("alpha"), Text("ProbeA"), true, alpha},
         {"both, never only one", Text("beta"), Text("ProbeA"), true, nullptr},
         {"hidden skipped", Text("gamma"), std::nullopt, true, nullptr},
         {"hidden found", Text("gamma"), std::nullopt, false, hidden},
@@ -153,8 +152,7 @@ TEST_F(FindProcessWindowTest, MatchesContainedTitleAndClassBytes)
         {"owned", Text("epsilon"), std::nullopt, false, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FindProcessWindow(self_, c.title, c.className, std::nullopt, c.visibleOnly), c.found)
-            << c.what;
+        EXPECT_EQ(FindProcessWindow(self_, c.title, c.className, std::nullopt, c.visibleOnly), c.found) << c.what;
     }
 }
 
@@ -183,8 +181,7 @@ TEST_F(WindowTextTest, ReadsClassNameAndTitle)
     EXPECT_TRUE(GetWindowTextBytes(untitled).empty());
 
     EXPECT_EQ(GetWindowTitle(reminder), Text("\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1"));
-    EXPECT_EQ(GetWindowTextBytes(reminder),
-              ByteArray({0xCB, 0x53, 0xC5, 0x60, 0xD0, 0x63, 0x92, 0x91, 0, 0}));
+    EXPECT_EQ(GetWindowTextBytes(reminder), ByteArray({0xCB, 0x53, 0xC5, 0x60, 0xD0, 0x63, 0x92, 0x91, 0, 0}));
 
     DestroyWindow(reminder);
     EXPECT_EQ(GetWindowClassName(reminder), "") << "no window, no class name";
@@ -280,8 +277,7 @@ TEST_F(TimedMessageBoxTest, OwnerGivenAsZeroIsUsedAsItIs)
     Raise({window});
     SeenBox seen;
     std::thread presser = PressWhenShown(GetCurrentThreadId(), IDNO, seen);
-    const int32_t result =
-        TimedMessageBox("问题", MB_YESNO | MB_ICONQUESTION, Text("标题"), HWND(nullptr), 60000);
+    const int32_t result = TimedMessageBox("问题", MB_YESNO | MB_ICONQUESTION, Text("标题"), HWND(nullptr), 60000);
     presser.join();
 
     ASSERT_TRUE(seen.found);

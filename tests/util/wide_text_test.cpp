@@ -39,7 +39,9 @@ TEST(WideToMultiByteBytes, ConvertsUpToTheFirstZeroUnit)
         {"A, zero unit, B", {0x41, 0x00, 0x00, 0x00, 0x42, 0x00}, 936, {0x41}},
         {"odd last byte dropped", {0x41, 0x00, 0x42}, 936, {0x41}},
         {"odd single byte", {0x41}, 936, {}},
-        {"UTF-8", kFriendlyReminderWide, CP_UTF8,
+        {"UTF-8",
+         kFriendlyReminderWide,
+         CP_UTF8,
          {0xE5, 0x8F, 0x8B, 0xE6, 0x83, 0x85, 0xE6, 0x8F, 0x90, 0xE9, 0x86, 0x92}},
         {"unrepresentable as the default character", kFriendlyReminderWide, 1252, {'?', '?', '?', '?'}},
         {"code page the system lacks", {0x41, 0x00}, 12345, {}},
@@ -77,8 +79,7 @@ TEST(WideToTextCp, WithoutCodePageFollowsTheAnsiCodePage)
     const ByteArray eAcute = {0xE9, 0x00};
     const Text inAnsi = GetACP() == 936 ? Text("\xA8\xA6") : Text("\xE9");
     EXPECT_EQ(WideToTextCp(eAcute), inAnsi);
-    EXPECT_EQ(WideToTextCp(kFriendlyReminderWide),
-              GetACP() == 936 ? Text("友情提醒") : Text("????"));
+    EXPECT_EQ(WideToTextCp(kFriendlyReminderWide), GetACP() == 936 ? Text("友情提醒") : Text("????"));
     EXPECT_EQ(WideToTextCp(kFriendlyReminderWide), WideToTextCp(kFriendlyReminderWide, CP_ACP));
 }
 
