@@ -2,15 +2,23 @@
 # Sets LOGCLEAN_XVFB_PID when it started one.
 LOGCLEAN_XVFB_PID=
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-    LOGCLEAN_XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    break
-  done
+  # Xvfb picks a free display itself and reports it once it accepts
+  # clients: two scripts started together never take the same one.
+  _logclean_xvfb_dir=$(mktemp -d)
+  mkfifo "$_logclean_xvfb_dir/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$_logclean_xvfb_dir/display" </dev/null >/dev/null 2>&1 &
+  LOGCLEAN_XVFB_PID=$!
+  # The read ends at the number, or at end of file should Xvfb fail.
+  _logclean_xvfb_display=
+  read -r -t 60 _logclean_xvfb_display <"$_logclean_xvfb_dir/display" || true
+  rm -rf "$_logclean_xvfb_dir"
+  if [ -z "$_logclean_xvfb_display" ]; then
+    kill "$LOGCLEAN_XVFB_PID" 2>/dev/null || true
+    LOGCLEAN_XVFB_PID=
+    echo "xvfb.sh: Xvfb did not start" >&2
+    return 1 2>/dev/null || exit 1
+  fi
+  export DISPLAY=":$_logclean_xvfb_display"
+  unset _logclean_xvfb_dir _logclean_xvfb_display
 fi
