@@ -37,11 +37,7 @@ void Paint(HWND label)
     const std::wstring text = WindowTextOf(label);
 
     if (!text.empty() && state != nullptr) {
-        const LONG_PTR style = GetWindowLongPtrW(label, GWL_STYLE);
-        // An ampersand is an ordinary character here.
-        UINT format = DT_NOPREFIX;
-        format |= (style & kLabelCentred) ? DT_CENTER : DT_LEFT;
-        format |= (style & kLabelWrapped) ? (DT_WORDBREAK | DT_TOP) : (DT_SINGLELINE | DT_VCENTER);
+        const UINT format = LabelTextFormat(label);
         RECT client;
         GetClientRect(label, &client);
         HGDIOBJ oldFont = state->font != nullptr ? SelectObject(dc, state->font) : nullptr;
@@ -106,5 +102,15 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 }  // namespace
+
+UINT LabelTextFormat(HWND label)
+{
+    const LONG_PTR style = GetWindowLongPtrW(label, GWL_STYLE);
+    // An ampersand is an ordinary character here.
+    UINT format = DT_NOPREFIX;
+    format |= (style & kLabelCentred) ? DT_CENTER : DT_LEFT;
+    format |= (style & kLabelWrapped) ? (DT_WORDBREAK | DT_TOP) : (DT_SINGLELINE | DT_VCENTER);
+    return format;
+}
 
 bool RegisterTransparentLabelClass() { return RegisterWindowClassOnce(kTransparentLabelClassName, LabelProc); }

@@ -9,3 +9,7 @@
 
 // Registers the class once; false when that fails.
 bool RegisterTransparentLabelClass();
+
+// The DrawText flags with which the label lays out its text in its client
+// area.
+UINT LabelTextFormat(HWND label);
