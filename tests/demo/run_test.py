@@ -1,5 +1,7 @@
 """scripts/run as a newcomer runs it, without a display: the whole job against
-the demo server, and the FreeTDS path against a listener of the test's own.
+the demo server, and the FreeTDS path against a listener of the test's own;
+and with a display, its tool open while another session of the same Wine
+prefix comes and goes.
 
 Each run gets a Wine prefix of its own (LOGCLEAN_RUN_PREFIX), so that the
 tests beside it in the shared prefix are never stopped, and every process
@@ -258,6 +260,70 @@ class FreeTdsRun(PrefixTest):
                 self.assertNotIn(password, result.stderr, "the password is never shown")
                 self.assertEqual(result.stdout, "")
                 self.assertFalse(os.path.exists(env["WINEPREFIX"]), "Wine never started")
+
+
+class Session:
+    """A shell that uses the prefix as scripts/test does, around its tests:
+    it joins the prefix's sessions (and prepares the prefix), and leaves
+    them when told."""
+
+    SCRIPT = ". scripts/wine-env.sh; . scripts/wine-session.sh; wine_session_begin; echo joined; read -r _; " \
+             "wine_session_end; echo left"
+
+    def __init__(self, env):
+        self.process = subprocess.Popen(["bash", "-c", self.SCRIPT], cwd=ROOT, env=env, text=True,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        assert self.process.stdout.readline() == "joined\n"
+
+    def leave(self):
+        out, _ = self.process.communicate("\n", timeout=120)
+        assert out == "left\n", out
+
+
+class SharedPrefixRun(PrefixTest):
+    """The tool that scripts/run has open on a display keeps running while
+    another session of the prefix ends, whichever of the two started the
+    Wine server; the last to end stops it."""
+
+    def setUp(self):
+        if not os.environ.get("DISPLAY"):
+            self.skipTest("needs a display for scripts/run to open the tool on")
+        self.env = dict(run_env(), DISPLAY=os.environ["DISPLAY"])
+        self.env.pop("LOGCLEAN_PASSWORD")
+
+    def open_tool(self):
+        run = subprocess.Popen([RUN], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+        deadline = time.monotonic() + 240
+        while not self.tools() and run.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertNotEqual(self.tools(), [], "scripts/run opened the tool")
+        return run
+
+    @staticmethod
+    def tools():
+        return [pid for pid, (_, command, _) in prefix_processes().items() if "logclean.exe" in command]
+
+    def close_tool(self, run):
+        for pid in self.tools():
+            os.kill(pid, 9)
+        run.wait(timeout=120)
+
+    def test_a_session_that_ends_leaves_the_tool_running(self):
+        for tool_first in (True, False):
+            with self.subTest(tool_first=tool_first):
+                if tool_first:
+                    run = self.open_tool()
+                    Session(self.env).leave()
+                else:
+                    session = Session(self.env)
+                    run = self.open_tool()
+                    session.leave()
+                self.assertIsNone(run.poll(), "scripts/run still waits on the tool")
+                self.assertNotEqual(self.tools(), [], "the tool still runs")
+                self.close_tool(run)
+                self.assertNothingLeftBehind()
 
 
 if __name__ == "__main__":
