@@ -30,15 +30,11 @@ bool ReadPasswordVariable(std::optional<Text>& password)
 
 SettingsOutcome ReadSettings()
 {
-    const std::optional<TextArray> arguments = ProgramArguments();
-    if (!arguments) {
-        return RefusedSettings("命令行含有 GBK 无法表示的字符。");
-    }
     std::optional<Text> password;
     if (!ReadPasswordVariable(password)) {
         return RefusedSettings("环境变量 LOGCLEAN_PASSWORD 含有 GBK 无法表示的字符。");
     }
-    return ParseSettings(*arguments, password);
+    return ParseSettings(ProgramArguments(), password);
 }
 
 }  // namespace

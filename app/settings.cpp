@@ -46,7 +46,7 @@ SettingsOutcome RefusedSettings(const Text& reason)
     return outcome;
 }
 
-SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& password)
+SettingsOutcome ParseSettings(const std::vector<ProgramArgument>& args, const std::optional<Text>& password)
 {
     SettingsOutcome outcome;
     ConnectionSettings& settings = outcome.settings;
@@ -56,7 +56,8 @@ SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& 
 
     TextArray given;
     for (size_t i = 0; i < args.size(); ++i) {
-        Text option = args[i];
+        Text option = args[i].text;
+        bool valueExact = args[i].exact;
         std::optional<Text> value;
         const size_t equals = option.find('=');
         if (option.compare(0, 2, "--") == 0 && equals != Text::npos) {
@@ -96,13 +97,19 @@ SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& 
 
         if (!value) {
             // "--server --login x" is a forgotten value, not a server named "--login".
-            if (i + 1 >= args.size() || args[i + 1].compare(0, 2, "--") == 0) {
+            if (i + 1 >= args.size() || args[i + 1].text.compare(0, 2, "--") == 0) {
                 return RefusedSettings("选项 " + option + " 缺少值。");
             }
-            value = args[++i];
+            ++i;
+            value = args[i].text;
+            valueExact = args[i].exact;
         }
         if (value->empty()) {
             return RefusedSettings("选项 " + option + " 的值不能为空。");
+        }
+        // A known name holds no "?", so the character GBK lacks is in the value.
+        if (!valueExact) {
+            return RefusedSettings("选项 " + option + " 的值含有 GBK 无法表示的字符。");
         }
         *target = *value;
     }

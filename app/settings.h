@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "runtime/text.h"
 
@@ -30,10 +31,10 @@ struct SettingsOutcome {
 
 // args: the command line after the program name. password: the value of the
 // password variable, when it is set. Refused: an unknown or repeated option,
-// a missing or empty value, the password on the command line, and any
-// setting that holds a double-byte character whose second byte is the byte
-// of "{", "}" or "]".
-SettingsOutcome ParseSettings(const TextArray& args, const std::optional<Text>& password);
+// a missing or empty value, a value that GBK cannot hold, the password on the
+// command line, and any setting that holds a double-byte character whose
+// second byte is the byte of "{", "}" or "]".
+SettingsOutcome ParseSettings(const std::vector<ProgramArgument>& args, const std::optional<Text>& password);
 
 // A refusal for a reason found outside the parsing, with the usage.
 SettingsOutcome RefusedSettings(const Text& reason);

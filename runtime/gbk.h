@@ -14,3 +14,6 @@ std::wstring GbkToWide(const Text& text);
 Text WideToGbk(const std::wstring& text);
 // None when the text holds a character that GBK cannot.
 std::optional<Text> WideToGbkExact(const std::wstring& text);
+// Each character that GBK cannot hold becomes "?", and exact says whether
+// none did.
+Text WideToGbkMarked(const std::wstring& text, bool& exact);

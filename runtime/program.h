@@ -5,7 +5,7 @@
 // routines, and ends the process with ProgramStart's result.
 #pragma once
 
-#include <optional>
+#include <vector>
 
 #include "runtime/text.h"
 
@@ -26,9 +26,9 @@ void RunExitRoutines();
 // Dispatches the UI thread's messages until the main window has been closed.
 void RunMessageLoop();
 
-// The command-line arguments after the program name, as GBK texts; none when
-// an argument holds a character that GBK cannot.
-std::optional<TextArray> ProgramArguments();
+// The command-line arguments after the program name, as GBK texts, each
+// saying whether GBK holds all of its characters.
+std::vector<ProgramArgument> ProgramArguments();
 
 // A modal box; the result numbers the closing button from 0 (IDOK gives 0).
 int ShowMessageBox(const Text& message, int style = 0, const Text& caption = Text());

@@ -15,6 +15,14 @@ using Text = std::string;
 using ByteArray = std::vector<unsigned char>;
 using TextArray = std::vector<Text>;
 
+// A command-line argument in GBK. Not exact: GBK cannot hold some of its
+// characters, and each of them stands as "?", never as a look-alike that
+// could spell an option's name.
+struct ProgramArgument {
+    Text text;
+    bool exact = true;
+};
+
 // n blanks (the empty text for n < 1); writable, with a zero byte after them.
 Text MakeSpaces(int n);
 

@@ -6,6 +6,17 @@
 
 namespace {
 
+// The command line as the runtime gives it. The argument at notHeld holds a
+// character that GBK cannot, which stands as "?".
+std::vector<ProgramArgument> Arguments(const TextArray& texts, int notHeld = -1)
+{
+    std::vector<ProgramArgument> arguments;
+    for (const Text& text : texts) {
+        arguments.push_back({text, static_cast<int>(arguments.size()) != notHeld});
+    }
+    return arguments;
+}
+
 TEST(Settings, DefaultsWithoutArguments)
 {
     const SettingsOutcome outcome = ParseSettings({}, std::nullopt);
@@ -19,8 +30,8 @@ TEST(Settings, DefaultsWithoutArguments)
 
 TEST(Settings, OptionsInBothFormsAndThePasswordFromTheEnvironment)
 {
-    const SettingsOutcome outcome =
-        ParseSettings({"--server", "db1,1433", "--database=库;x", "--log-name", "l'og", "--login=op"}, Text("p;w}d"));
+    const SettingsOutcome outcome = ParseSettings(
+        Arguments({"--server", "db1,1433", "--database=库;x", "--log-name", "l'og", "--login=op"}), Text("p;w}d"));
     ASSERT_EQ(outcome.kind, SettingsOutcome::Run);
     EXPECT_EQ(outcome.settings.serverName, "db1,1433");
     EXPECT_EQ(outcome.settings.databaseName, Text("库;x"));
@@ -37,6 +48,7 @@ TEST(Settings, AnEmptyPasswordVariableIsAnEmptyPassword)
 struct Refused {
     TextArray args;
     Text mentioned;
+    int notHeld = -1;  // as Arguments takes it
 };
 
 class SettingsRefused : public ::testing::TestWithParam<Refused> {};
@@ -46,7 +58,7 @@ Text Reason(const SettingsOutcome& outcome) { return outcome.message.substr(0, o
 
 TEST_P(SettingsRefused, WithTheReasonAndTheUsage)
 {
-    const SettingsOutcome outcome = ParseSettings(GetParam().args, Text("secret"));
+    const SettingsOutcome outcome = ParseSettings(Arguments(GetParam().args, GetParam().notHeld), Text("secret"));
     EXPECT_EQ(outcome.kind, SettingsOutcome::Error);
     EXPECT_NE(Reason(outcome).find(GetParam().mentioned), Text::npos) << outcome.message;
     EXPECT_NE(outcome.message.find("--log-name"), Text::npos) << "the usage is shown";
@@ -61,7 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // The last one winning would hide the mistake.
                       Refused{{"--database", "a", "--database", "b"}, "--database"},
                       Refused{{"--server=a", "--login", "x", "--server", "a"}, "--server"},
-                      Refused{{"--log-name=l", "--log-name=l"}, "--log-name"}));
+                      Refused{{"--log-name=l", "--log-name=l"}, "--log-name"},
+                      // A value that GBK cannot hold, in either form, named by its option.
+                      Refused{{"--server", "a?b"}, "选项 --server 的值含有 GBK 无法表示的字符。", 1},
+                      Refused{{"--server=a?b"}, "选项 --server 的值含有 GBK 无法表示的字符。", 0},
+                      Refused{{"--database", "a?b"}, "选项 --database 的值含有 GBK 无法表示的字符。", 1},
+                      Refused{{"--database=a?b"}, "选项 --database 的值含有 GBK 无法表示的字符。", 0},
+                      Refused{{"--log-name", "a?b"}, "选项 --log-name 的值含有 GBK 无法表示的字符。", 1},
+                      Refused{{"--log-name=a?b"}, "选项 --log-name 的值含有 GBK 无法表示的字符。", 0},
+                      Refused{{"--login", "a?b"}, "选项 --login 的值含有 GBK 无法表示的字符。", 1},
+                      Refused{{"--login=a?b"}, "选项 --login 的值含有 GBK 无法表示的字符。", 0},
+                      // Such a character in a name, or an argument after an earlier refusal,
+                      // changes nothing.
+                      Refused{{"--se?rver=x"}, "未知的选项：--se?rver", 0},
+                      Refused{{"--server=a", "--server", "b?"}, "选项 --server 只能给出一次。", 2},
+                      Refused{{"--login", "--?"}, "选项 --login 缺少值。", 1},
+                      Refused{{"--bogus", "--login=a?b"}, "未知的选项：--bogus", 1}));
 
 // The five settings, each given one value; the password through its variable.
 struct SettingWay {
@@ -73,19 +100,19 @@ struct SettingWay {
 const SettingWay kSettingWays[] = {
     {"--server",
      [](const Text& v) {
-         return ParseSettings({"--server", v}, std::nullopt);
+         return ParseSettings(Arguments({"--server", v}), std::nullopt);
      },
      [](const ConnectionSettings& s) { return s.serverName; }},
-    {"--database", [](const Text& v) { return ParseSettings({"--database=" + v}, std::nullopt); },
+    {"--database", [](const Text& v) { return ParseSettings(Arguments({"--database=" + v}), std::nullopt); },
      [](const ConnectionSettings& s) { return s.databaseName.value_or("(default)"); }},
     {"--log-name",
      [](const Text& v) {
-         return ParseSettings({"--log-name", v}, std::nullopt);
+         return ParseSettings(Arguments({"--log-name", v}), std::nullopt);
      },
      [](const ConnectionSettings& s) { return s.logLogicalName; }},
     {"--login",
      [](const Text& v) {
-         return ParseSettings({"--login", v}, std::nullopt);
+         return ParseSettings(Arguments({"--login", v}), std::nullopt);
      },
      [](const ConnectionSettings& s) { return s.loginName; }},
     {"LOGCLEAN_PASSWORD", [](const Text& v) { return ParseSettings({}, v); },
@@ -122,6 +149,7 @@ TEST(Settings, BracesBracketsAndOtherDoubleByteCharactersAreKeptAsGiven)
         "\x81\x40}",     // a plain brace after a character
         "\x81\x81\x7D",  // 81 81 is the character; 7D a plain brace
         "数据库]",
+        "a?b",  // a question mark as typed, not one standing for a character
     };
     for (const SettingWay& way : kSettingWays) {
         for (const char* value : values) {
@@ -135,7 +163,7 @@ TEST(Settings, BracesBracketsAndOtherDoubleByteCharactersAreKeptAsGiven)
 
 TEST(Settings, HelpShowsTheUsage)
 {
-    const SettingsOutcome outcome = ParseSettings({"--server", "a", "--help"}, std::nullopt);
+    const SettingsOutcome outcome = ParseSettings(Arguments({"--server", "a", "--help"}), std::nullopt);
     EXPECT_EQ(outcome.kind, SettingsOutcome::Help);
     EXPECT_NE(outcome.message.find("LOGCLEAN_PASSWORD"), Text::npos);
 }

@@ -1,6 +1,7 @@
-// The real program refusing settings that no quoting keeps safe for every
-// driver, and repeated options: a message naming the setting, exit code 2,
-// and no connection (the stand-in's journal stays empty).
+// The real program refusing settings that GBK cannot hold or no quoting
+// keeps safe for every driver, and repeated options: a message naming the
+// setting, exit code 2, and no connection (the stand-in's journal stays
+// empty).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -45,20 +46,26 @@ void ExpectRefused(const RefusedRun& run)
     EXPECT_TRUE(standin::ReadJournal().empty()) << "nothing may reach the driver";
 }
 
-TEST(SettingsRefused, ADoubleByteCharacterEndingInABraceOrBracketInAnySetting)
+TEST(SettingsRefused, ACharacterThatCannotBePassedOnInAnySetting)
 {
     // GBK 81 7B, 81 7D, 82 7D and 81 5D: one character to a converting
-    // driver, a brace or a bracket to a byte-wise reader.
-    const std::wstring characters[] = {L"\u4E84", L"\u4E87", L"\u5009", L"\u4E5A"};
+    // driver, a brace or a bracket to a byte-wise reader. U+1F600: no GBK
+    // character at all.
+    const std::wstring characters[] = {L"\u4E84", L"\u4E87", L"\u5009", L"\u4E5A", L"\U0001F600"};
     const std::wstring options[] = {L"--server", L"--database", L"--log-name", L"--login"};
     for (const std::wstring& character : characters) {
+        ::testing::Message units;
+        for (const wchar_t unit : character) {
+            units << " " << std::hex << static_cast<unsigned>(unit);
+        }
         const std::wstring value = L"x" + character + L";uid=evil;";
         for (const std::wstring& option : options) {
-            SCOPED_TRACE(::testing::Message()
-                         << option << " with U+" << std::hex << static_cast<unsigned>(character[0]));
+            SCOPED_TRACE(::testing::Message() << option << " with UTF-16" << units);
             ExpectRefused({{option, value}, {L"LOGCLEAN_PASSWORD=p"}, option});
+            // One argument: the option's name must come through the conversion.
+            ExpectRefused({{option + L"=" + value}, {L"LOGCLEAN_PASSWORD=p"}, option});
         }
-        SCOPED_TRACE(::testing::Message() << "the password with U+" << std::hex << static_cast<unsigned>(character[0]));
+        SCOPED_TRACE(::testing::Message() << "the password with UTF-16" << units);
         ExpectRefused({{}, {L"LOGCLEAN_PASSWORD=" + value}, L"LOGCLEAN_PASSWORD"});
     }
 }

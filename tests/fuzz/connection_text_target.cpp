@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<std::string> fields = fuzz::Fields(data, size);
     const fuzz::GivenSettings given = fuzz::SettingsFrom(fields, {"--server", "--database", "--login"}, true);
-    for (const Text& argument : given.arguments) {
-        if (!fuzz::GbkCodePoints(argument)) {
+    for (const ProgramArgument& argument : given.arguments) {
+        if (!fuzz::GbkCodePoints(argument.text)) {
             return 0;  // no character for a byte pair: cannot come from the command line
         }
     }

@@ -28,7 +28,7 @@ GivenSettings SettingsFrom(const std::vector<std::string>& fields, const std::ve
     GivenSettings given;
     for (size_t i = 0; i < options.size() && i < fields.size(); ++i) {
         const std::string value = AsGbkSetting(fields[i]);
-        given.arguments.push_back(std::string(options[i]) + "=" + value);
+        given.arguments.push_back({std::string(options[i]) + "=" + value});
         given.refusable = given.refusable || value.empty() || HoldsBraceOrBracketSecondByte(value);
         given.description += std::string(options[i]) + " " + Escaped(value) + " ";
     }

@@ -10,8 +10,9 @@
 namespace fuzz {
 
 struct GivenSettings {
-    // Options and their values in command-line form ("--server=...").
-    TextArray arguments;
+    // Options and their values in command-line form ("--server=..."), each
+    // one GBK holds.
+    std::vector<ProgramArgument> arguments;
     std::optional<Text> password;
     // Whether the program must refuse them: an empty option value, or a
     // double-byte character whose second byte is "{", "}" or "]".
