@@ -24,6 +24,16 @@ bool FindPrograms(std::wstring& shipped, std::wstring& bare)
     return true;
 }
 
+bool FindLimitProgram(std::wstring& limit)
+{
+    limit = PathFromVariable("LOGCLEAN_LIMIT_PROGRAM");
+    if (limit.empty()) {
+        std::fprintf(stderr, "LOGCLEAN_LIMIT_PROGRAM must name the window limit program\n");
+        return false;
+    }
+    return true;
+}
+
 HWND VisibleWindow(const ProgramUnderTest& program, const wchar_t* className)
 {
     for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window != nullptr;

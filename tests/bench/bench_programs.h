@@ -1,5 +1,6 @@
-// The programs the Windows benchmarks start: the shipped logclean.exe and the
-// bare window program, found through the paths the build gives them.
+// The programs the Windows benchmarks start: the shipped logclean.exe, the
+// bare window program and the window limit program, found through the paths
+// the build gives them.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,12 @@
 bool FindPrograms(std::wstring& shipped, std::wstring& bare);
 
 inline const wchar_t kBareWindowClassName[] = L"LogcleanBareWindow";
+
+// The Windows path of the window limit program (LOGCLEAN_LIMIT_PROGRAM);
+// false, saying so, when it is not set.
+bool FindLimitProgram(std::wstring& limit);
+
+inline const wchar_t kWindowLimitClassName[] = L"LogcleanWindowLimit";
 
 // The program's visible top-level window of that class, or null.
 HWND VisibleWindow(const ProgramUnderTest& program, const wchar_t* className);

@@ -52,6 +52,34 @@ void MeasureInTurn(int rounds, Subject subject, Baseline baseline, Keep keep)
     }
 }
 
+// The same for a subject and two baselines: round by round the three run in
+// each of their six orders in turn, so that each goes first, and after each
+// of the others, equally often; keep(round, subject, base, other) takes each
+// round's three measurements.
+template <typename Subject, typename Baseline, typename Other, typename Keep>
+void MeasureInTurn(int rounds, Subject subject, Baseline baseline, Other other, Keep keep)
+{
+    constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+    subject();
+    baseline();
+    other();
+    for (int round = 0; round < rounds; ++round) {
+        decltype(subject()) ofSubject{};
+        decltype(baseline()) ofBaseline{};
+        decltype(other()) ofOther{};
+        for (const int side : kOrders[round % 6]) {
+            if (side == 0) {
+                ofSubject = subject();
+            } else if (side == 1) {
+                ofBaseline = baseline();
+            } else {
+                ofOther = other();
+            }
+        }
+        keep(round, ofSubject, ofBaseline, ofOther);
+    }
+}
+
 // Prints the figure's line. False, with a line that says so, when it has no
 // round or its two sides differ in rounds.
 bool PrintFigure(const Figure& figure);

@@ -1,8 +1,9 @@
 // Start to main window visible: the shipped logclean.exe against the bare
-// window program, under the same warm Wine, started one after the other in
-// turn. Each start is timed from just before the process is created until its
-// main window is visible; the window is then closed and its end awaited
-// before the next start.
+// window program and against the window limit program (what any program
+// showing this window must spend), under the same warm Wine, the three
+// started one after the other in turn. Each start is timed from just before
+// the process is created until its main window is visible; the window is then
+// closed and its end awaited before the next start.
 #include <windows.h>
 
 #include <cstdio>
@@ -39,21 +40,32 @@ int main(int argc, char** argv)
     const int rounds = RoundsFromArguments(argc, argv, 40);
     std::wstring shipped;
     std::wstring bare;
-    if (!FindPrograms(shipped, bare)) {
+    std::wstring limit;
+    if (!FindPrograms(shipped, bare) || !FindLimitProgram(limit)) {
         return 1;
     }
     // A server that takes the login at once: the connect runs beside the start.
     standin::WriteScenario({{"databases", standin::Json::array({"Brenvalottidb"})}});
     standin::ClearJournal();
 
-    Figure figure{"Start to main window visible (logclean.exe)", "a bare Win32 window program", 1.2, {}, {}};
+    const std::string name = "Start to main window visible (logclean.exe)";
+    Figure againstBare{name, "a bare Win32 window program", 1.2, {}, {}};
+    Figure againstLimit{name, "the limit of this window (a plain Win32 program that builds it)", 1.1, {}, {}};
     MeasureInTurn(
         rounds, [&] { return TimeToWindow(shipped, kMainWindowClassName); },
         [&] { return TimeToWindow(bare, kBareWindowClassName); },
-        [&](int round, double subject, double base) {
-            if (!figure.Add(subject, base)) {
+        [&] { return TimeToWindow(limit, kWindowLimitClassName); },
+        [&](int round, double subject, double base, double windowLimit) {
+            // Each figure keeps the rounds in which both of its sides worked.
+            const bool bareKept = againstBare.Add(subject, base);
+            const bool limitKept = againstLimit.Add(subject, windowLimit);
+            if (!bareKept || !limitKept) {
                 std::fprintf(stderr, "round %d: a program did not show its window or did not end with 0\n", round + 1);
             }
         });
-    return PrintFigure(figure) && figure.subject.size() == static_cast<size_t>(rounds) ? 0 : 1;
+    const bool barePrinted = PrintFigure(againstBare);
+    const bool limitPrinted = PrintFigure(againstLimit);
+    const size_t expected = static_cast<size_t>(rounds);
+    const bool complete = againstBare.subject.size() == expected && againstLimit.subject.size() == expected;
+    return barePrinted && limitPrinted && complete ? 0 : 1;
 }
