@@ -8,12 +8,10 @@
 
 #include <cwchar>
 
+#include "tests/bench/baseline_window.h"
+
 namespace {
 
-const wchar_t kClassName[] = L"LogcleanBareWindow";
-const wchar_t kTitle[] = L"Qorvel小工具-数据库日志清理";
-constexpr int kWidth = 533;
-constexpr int kHeight = 369;
 constexpr int kLabelId = 1002;
 constexpr int kButtonId = 1007;
 constexpr DWORD kAfterBoxWait = 1000;
@@ -77,15 +75,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));
     windowClass.hbrBackground = CreateSolidBrush(RGB(236, 236, 236));
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = kBareWindowClassName;
     if (!RegisterClassExW(&windowClass)) {
         return 1;
     }
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, kTitle, style, left, top, kWidth, kHeight, nullptr,
-                                  nullptr, instance, nullptr);
+    HWND window = CreateBaselineWindow(kBareWindowClassName);
     if (window == nullptr) {
         return 1;
     }

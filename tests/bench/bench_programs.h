@@ -7,19 +7,16 @@
 
 #include <string>
 
+#include "tests/bench/baseline_window.h"
 #include "tests/e2e/program_driver.h"
 
 // Windows paths of the shipped exe (LOGCLEAN_PROGRAM) and of the bare window
 // program (LOGCLEAN_BARE_PROGRAM); false, saying so, when one is not set.
 bool FindPrograms(std::wstring& shipped, std::wstring& bare);
 
-inline const wchar_t kBareWindowClassName[] = L"LogcleanBareWindow";
-
 // The Windows path of the window limit program (LOGCLEAN_LIMIT_PROGRAM);
 // false, saying so, when it is not set.
 bool FindLimitProgram(std::wstring& limit);
-
-inline const wchar_t kWindowLimitClassName[] = L"LogcleanWindowLimit";
 
 // The program's visible top-level window of that class, or null.
 HWND VisibleWindow(const ProgramUnderTest& program, const wchar_t* className);

@@ -11,14 +11,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "tests/bench/baseline_window.h"
+
 namespace {
 
-const wchar_t kClassName[] = L"LogcleanWindowLimit";
 const wchar_t kLabelClassName[] = L"LogcleanWindowLimitLabel";
-const wchar_t kTitle[] = L"Qorvel小工具-数据库日志清理";
 const wchar_t kFontFace[] = L"新宋体";
-constexpr int kWidth = 533;
-constexpr int kHeight = 369;
 // The main window's control ids: 1000 plus the unit's index (1000 is its
 // timer, which has no window).
 constexpr int kProgressId = 1001;
@@ -173,16 +171,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
-    if (!RegisterWindowClass(kClassName, WindowProc, LoadIconW(nullptr, MAKEINTRESOURCEW(32512))) ||
+    if (!RegisterWindowClass(kWindowLimitClassName, WindowProc, LoadIconW(nullptr, MAKEINTRESOURCEW(32512))) ||
         !RegisterWindowClass(kLabelClassName, LabelProc, nullptr)) {
         return 1;
     }
     background = CreateSolidBrush(RGB(236, 236, 236));
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, kTitle, style, left, top, kWidth, kHeight, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateBaselineWindow(kWindowLimitClassName);
     if (window == nullptr) {
         return 1;
     }
