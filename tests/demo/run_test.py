@@ -1,13 +1,22 @@
 """scripts/run as a newcomer runs it, without a display: the whole job against
 the demo server, and the FreeTDS path against a listener of the test's own;
 and with a display, its tool open while another session of the same Wine
-prefix comes and goes.
+prefix comes and goes, or while a second scripts/run comes and goes.
 
 Each run gets a Wine prefix of its own (LOGCLEAN_RUN_PREFIX), so that the
 tests beside it in the shared prefix are never stopped, and every process
 of that prefix must be gone once scripts/run has returned.
+
+Each run keeps its files (demo/, freetds/, screenshots/) in a directory of
+its own below LOGCLEAN_RUN_TESTDATA, never in the tree's build/. The demo
+run keeps them in LOGCLEAN_RUN_DIR, where any run of the other tests that
+was given no directory of its own would write: once the others are done,
+KeptFiles finds the demo run's files as they were.
 """
+import hashlib
+import json
 import os
+import shutil
 import socket
 import struct
 import subprocess
@@ -18,18 +27,62 @@ import unittest
 ROOT = os.environ["LOGCLEAN_ROOT"]
 PREFIX = os.environ["LOGCLEAN_RUN_PREFIX"]
 RUN = os.path.join(ROOT, "scripts", "run")
-SHOTS = os.path.join(ROOT, "build", "screenshots")
-DEMO_LOG = os.path.join(ROOT, "build", "demo", "data", "Brenvalottidb_log.ldf")
+TESTDATA = os.environ["LOGCLEAN_RUN_TESTDATA"]
+KEPT = os.environ["LOGCLEAN_RUN_DIR"]
+KEPT_SNAPSHOT = os.path.join(TESTDATA, "kept.json")
+SCREENSHOTS = ["1-started", "2-listed", "3-shrink-box", "4-shrunk"]
 FAILURE_TEXT = "数据库连接失败，请确认是否开启服务或者本机有sqlserver数据库软件？"
 HINT_TEXT = "请注意查看日志大小，小于50M，就别蹂躏了！"
 PROBE = os.environ["LOGCLEAN_PROBE"]
 PASSWORD = "Run-Test-Marker-7f3a"
 
 
-def run_env(password=PASSWORD):
-    env = dict(os.environ, WINEPREFIX=PREFIX, LOGCLEAN_PASSWORD=password)
+def run_env(run_dir, password=PASSWORD):
+    env = dict(os.environ, WINEPREFIX=PREFIX, LOGCLEAN_PASSWORD=password, LOGCLEAN_RUN_DIR=run_dir)
     env.pop("DISPLAY", None)
     return env
+
+
+def fresh_dir(name):
+    """An empty directory: name below TESTDATA, or an absolute path."""
+    path = os.path.join(TESTDATA, name)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def snapshot(top):
+    """Every file and directory below top with its inode, modification time,
+    size and content, but for the directories of later runs (run-2, ...):
+    a file laid out afresh, even with the same bytes, shows."""
+    found = {}
+    for folder, folders, files in os.walk(top):
+        if folder == top:
+            folders[:] = [f for f in folders if not f.startswith("run-")]
+        for name in folders + files:
+            path = os.path.join(folder, name)
+            info = os.lstat(path)
+            digest = None
+            if not os.path.isdir(path):
+                with open(path, "rb") as f:
+                    digest = hashlib.file_digest(f, "sha256").hexdigest()
+            found[os.path.relpath(path, top)] = [info.st_ino, info.st_mtime_ns, info.st_size, digest]
+    return found
+
+
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def wait_for(condition, timeout, step=0.1):
+    deadline = time.monotonic() + timeout
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(step)
+    return condition()
 
 
 def prefix_processes():
@@ -124,12 +177,13 @@ class PrefixTest(unittest.TestCase):
 
 class DemoRun(PrefixTest):
     def test_the_whole_job_in_four_screenshots(self):
-        run = Run([], run_env())
+        if os.path.exists(KEPT_SNAPSHOT):
+            os.remove(KEPT_SNAPSHOT)
+        run = Run([], run_env(fresh_dir(KEPT)))
         self.assertEqual(run.code, 0, run)
-        names = ["1-started", "2-listed", "3-shrink-box", "4-shrunk"]
         pictures = []
-        for name in names:
-            path = os.path.join(SHOTS, name + ".png")
+        for name in SCREENSHOTS:
+            path = os.path.join(KEPT, "screenshots", name + ".png")
             self.assertIn(path, run.out)
             with open(path, "rb") as f:
                 picture = f.read()
@@ -139,12 +193,26 @@ class DemoRun(PrefixTest):
             pictures.append(picture)
         self.assertEqual(len(set(pictures)), 4, "each step shows something else")
         self.assertIn(HINT_TEXT, run.out, run)
-        self.assertLess(os.path.getsize(DEMO_LOG), 96 * 1024 * 1024, "the shrink cut the demo's log file")
+        demo_log = os.path.join(KEPT, "demo", "data", "Brenvalottidb_log.ldf")
+        self.assertLess(os.path.getsize(demo_log), 96 * 1024 * 1024, "the shrink cut the demo's log file")
         self.assertIn("demo log file before: 100663296 bytes", run.out)
         # The run may end before a probe of the Windows side gets its turn;
         # the FreeTDS run waits for one.
         self.assertOnlyTheToolHeldThePassword(run, probed=False)
         self.assertNothingLeftBehind()
+        # For KeptFiles, once the other run tests are done.
+        with open(KEPT_SNAPSHOT, "w") as f:
+            json.dump(snapshot(KEPT), f)
+
+
+class KeptFiles(unittest.TestCase):
+    def test_the_other_run_tests_leave_the_demo_run_s_files_as_they_were(self):
+        self.assertTrue(os.path.exists(KEPT_SNAPSHOT), "the demo run finished before the other run tests")
+        with open(KEPT_SNAPSHOT) as f:
+            before = json.load(f)
+        self.assertEqual(sorted(p for p in before if p.startswith("screenshots" + os.sep)),
+                         [os.path.join("screenshots", name + ".png") for name in SCREENSHOTS])
+        self.assertEqual(snapshot(KEPT), before)
 
 
 class TdsListener:
@@ -211,7 +279,8 @@ class FreeTdsRun(PrefixTest):
         # A Wine server that runs already, as scripts/test leaves one, and
         # whose desktop process has ended: scripts/run must start that
         # without the password, and must leave the server running.
-        env = run_env()
+        run_dir = fresh_dir("freetds")
+        env = run_env(run_dir)
         env.pop("LOGCLEAN_PASSWORD")
         subprocess.run([os.path.join(ROOT, "scripts", "prepare-wine")], env=env, check=True, timeout=200,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -225,7 +294,7 @@ class FreeTdsRun(PrefixTest):
         probed = threading.Event()
         listener = TdsListener(probed)
         try:
-            run = Run(["--server", f"127.0.0.1,{listener.port}"], run_env("s3cret=!"), probed)
+            run = Run(["--server", f"127.0.0.1,{listener.port}"], run_env(run_dir, "s3cret=!"), probed)
         finally:
             listener.close()
         self.assertEqual(listener.first_type, 0x12, "the first packet is a TDS 7 pre-login")
@@ -233,6 +302,7 @@ class FreeTdsRun(PrefixTest):
         self.assertEqual(struct.unpack("<I", listener.login[4:8])[0], 0x74000004, "TDS 7.4")
         self.assertEqual([listener.login_field(o) for o in (40, 44, 68)], ["sa", "s3cret=!", "Brenvalottidb"])
         self.assertIn(f"1-started  status (red): {FAILURE_TEXT}", run.out, run)
+        self.assertIn(f"screenshot: {run_dir}/screenshots/1-started.png", run.out)
         self.assertIn("logclean exit code: 0", run.out)
         self.assertEqual(run.code, 0, run)
         self.assertOnlyTheToolHeldThePassword(run)
@@ -241,6 +311,8 @@ class FreeTdsRun(PrefixTest):
         self.assertNothingLeftBehind()
 
     def test_settings_freetds_would_not_pass_on_are_refused_before_anything_starts(self):
+        run_dir = os.path.join(TESTDATA, "refused")
+        shutil.rmtree(run_dir, ignore_errors=True)
         cases = [
             (["--database", "a;b"], PASSWORD, "database ('a;b')"),
             (["--login=ad}min"], PASSWORD, "login ('ad}min')"),
@@ -251,7 +323,7 @@ class FreeTdsRun(PrefixTest):
         ]
         for args, password, said in cases:
             with self.subTest(args=args):
-                env = run_env(password)
+                env = run_env(run_dir, password)
                 env["WINEPREFIX"] = os.path.join(PREFIX, "never-made")
                 result = subprocess.run([RUN, "--server", "db.example", *args], env=env,
                                         capture_output=True, text=True, timeout=60)
@@ -260,6 +332,7 @@ class FreeTdsRun(PrefixTest):
                 self.assertNotIn(password, result.stderr, "the password is never shown")
                 self.assertEqual(result.stdout, "")
                 self.assertFalse(os.path.exists(env["WINEPREFIX"]), "Wine never started")
+                self.assertFalse(os.path.exists(env["LOGCLEAN_RUN_DIR"]), "nothing was written")
 
 
 class Session:
@@ -283,21 +356,24 @@ class Session:
 class SharedPrefixRun(PrefixTest):
     """The tool that scripts/run has open on a display keeps running while
     another session of the prefix ends, whichever of the two started the
-    Wine server; the last to end stops it."""
+    Wine server; the last to end stops it. A second scripts/run beside it
+    leaves its files alone."""
 
     def setUp(self):
         if not os.environ.get("DISPLAY"):
             self.skipTest("needs a display for scripts/run to open the tool on")
-        self.env = dict(run_env(), DISPLAY=os.environ["DISPLAY"])
-        self.env.pop("LOGCLEAN_PASSWORD")
 
-    def open_tool(self):
-        run = subprocess.Popen([RUN], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: run.poll() is None and run.kill())
-        deadline = time.monotonic() + 240
-        while not self.tools() and run.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.1)
+    @staticmethod
+    def display_env(run_dir):
+        env = dict(run_env(run_dir), DISPLAY=os.environ["DISPLAY"])
+        env.pop("LOGCLEAN_PASSWORD")
+        return env
+
+    def open_tool(self, run_dir):
+        run = subprocess.Popen([RUN], env=self.display_env(run_dir), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, run)
+        wait_for(lambda: self.tools() or run.poll() is not None, 240)
         self.assertNotEqual(self.tools(), [], "scripts/run opened the tool")
         return run
 
@@ -305,25 +381,59 @@ class SharedPrefixRun(PrefixTest):
     def tools():
         return [pid for pid, (_, command, _) in prefix_processes().items() if "logclean.exe" in command]
 
+    def stop(self, run):
+        """After a failure: ends the tool, so that scripts/run ends its session."""
+        if run.poll() is None:
+            for pid in self.tools():
+                os.kill(pid, 9)
+            try:
+                run.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                run.kill()
+
     def close_tool(self, run):
-        for pid in self.tools():
-            os.kill(pid, 9)
-        run.wait(timeout=120)
+        """Closes the tool's window as a user would; scripts/run ends with the
+        tool's exit code."""
+        env = dict(os.environ, WINEPREFIX=PREFIX)
+        env.pop("LOGCLEAN_PASSWORD", None)
+        subprocess.run(["wine", "taskkill", "/im", "logclean.exe"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(run.wait(timeout=120), 0, "scripts/run ends with the tool's exit code")
 
     def test_a_session_that_ends_leaves_the_tool_running(self):
         for tool_first in (True, False):
             with self.subTest(tool_first=tool_first):
+                run_dir = fresh_dir(f"session-{'tool' if tool_first else 'session'}-first")
                 if tool_first:
-                    run = self.open_tool()
-                    Session(self.env).leave()
+                    run = self.open_tool(run_dir)
+                    Session(self.display_env(run_dir)).leave()
                 else:
-                    session = Session(self.env)
-                    run = self.open_tool()
+                    session = Session(self.display_env(run_dir))
+                    run = self.open_tool(run_dir)
                     session.leave()
                 self.assertIsNone(run.poll(), "scripts/run still waits on the tool")
                 self.assertNotEqual(self.tools(), [], "the tool still runs")
                 self.close_tool(run)
                 self.assertNothingLeftBehind()
+
+    def test_a_second_run_leaves_the_open_tool_s_files_alone(self):
+        run_dir = fresh_dir("open-tool")
+        first = self.open_tool(run_dir)
+        journal = os.path.join(run_dir, "demo", "journal.jsonl")
+        # Connected, the tool calls nothing more until a click.
+        self.assertTrue(wait_for(lambda: '"fn":"SQLDriverConnect"' in read_text(journal), 60), "the tool connected")
+        before = snapshot(run_dir)
+        second = Run([], run_env(run_dir))
+        self.assertEqual(second.code, 0, second)
+        self.assertEqual(snapshot(run_dir), before, "the open tool's demo files are as they were")
+        self.assertIsNone(first.poll(), "scripts/run still waits on the tool")
+        self.assertNotEqual(self.tools(), [], "the tool still runs")
+        # The second run did the whole job in a directory of its own.
+        self.assertIn(f"{run_dir} is in use by the scripts/run of pid {first.pid}", second.out)
+        for name in SCREENSHOTS:
+            self.assertIn(f"screenshot: {run_dir}/run-2/screenshots/{name}.png", second.out)
+        self.close_tool(first)
+        self.assertNothingLeftBehind()
 
 
 if __name__ == "__main__":
