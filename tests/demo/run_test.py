@@ -163,9 +163,7 @@ class PrefixTest(unittest.TestCase):
         return [c for _, c, _ in prefix_processes().values() if name in c]
 
     def assertNothingLeftBehind(self):
-        deadline = time.monotonic() + 30
-        while prefix_processes() and time.monotonic() < deadline:
-            time.sleep(0.1)
+        wait_for(lambda: not prefix_processes(), 30)
         self.assertEqual([c for _, c, _ in prefix_processes().values()], [], "processes left behind")
 
     def assertOnlyTheToolHeldThePassword(self, run, probed=True):
@@ -285,9 +283,7 @@ class FreeTdsRun(PrefixTest):
         subprocess.run([os.path.join(ROOT, "scripts", "prepare-wine")], env=env, check=True, timeout=200,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(subprocess.run, ["wineserver", "-k"], env=env, timeout=60)
-        deadline = time.monotonic() + 30
-        while self.processes("explorer.exe") and time.monotonic() < deadline:
-            time.sleep(0.1)
+        wait_for(lambda: not self.processes("explorer.exe"), 30)
         self.assertEqual(self.processes("explorer.exe"), [])
 
         # The tool waits on the login while the Windows side is looked at.
