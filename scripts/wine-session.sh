@@ -7,6 +7,8 @@
 #   wine_session_begin   joins the prefix's sessions and prepares the prefix
 #   wine_session_end     leaves them (the caller's exit trap)
 
+_wine_session_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 _wine_session_dir() { printf '%s/.logclean-sessions' "$WINEPREFIX"; }
 
 # The prefix's Wine server's pid, or nothing: the server works in a directory
@@ -51,9 +53,14 @@ _wine_session_locked() {
 }
 
 _wine_session_join() {
+  local started=''
   touch "$(_wine_session_dir)/$$"
   # No server yet: the one this session starts is the sessions' own.
-  wineserver -k0 >/dev/null 2>&1 || echo started
+  wineserver -k0 >/dev/null 2>&1 || started=1
+  # One preparation at a time, so that a fresh prefix is made once. The
+  # server and the services it starts outlive the lock, and must not hold it.
+  "$_wine_session_scripts/prepare-wine" 9>&-
+  [ -z "$started" ] || _wine_server_pid >"$(_wine_session_dir)/server"
 }
 
 _wine_session_leave() {
@@ -75,12 +82,7 @@ _wine_session_leave() {
 }
 
 wine_session_begin() {
-  local started
-  started=$(_wine_session_locked _wine_session_join)
-  "$(dirname "${BASH_SOURCE[0]}")/prepare-wine"
-  if [ -n "$started" ]; then
-    _wine_server_pid >"$(_wine_session_dir)/server"
-  fi
+  _wine_session_locked _wine_session_join
 }
 
 wine_session_end() {

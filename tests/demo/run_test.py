@@ -194,6 +194,13 @@ class DemoRun(PrefixTest):
         demo_log = os.path.join(KEPT, "demo", "data", "Brenvalottidb_log.ldf")
         self.assertLess(os.path.getsize(demo_log), 96 * 1024 * 1024, "the shrink cut the demo's log file")
         self.assertIn("demo log file before: 100663296 bytes", run.out)
+        # The demo server takes any password: one of a real server's, tried
+        # on the demo, is written nowhere.
+        self.assertIn("LOGCLEAN_PASSWORD is not handed to the tool", run.out)
+        for folder, _, files in os.walk(KEPT):
+            for name in files:
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertNotIn(PASSWORD.encode(), f.read(), os.path.join(folder, name))
         # The run may end before a probe of the Windows side gets its turn;
         # the FreeTDS run waits for one.
         self.assertOnlyTheToolHeldThePassword(run, probed=False)
