@@ -1,6 +1,7 @@
 // Files in the test's own data directory (LOGCLEAN_TEST_DATA), named by their
 // Unix paths, among them the database files of the stand-in's server model,
-// which are real files on disk.
+// which are real files on disk. Unix paths are UTF-8, the bytes the file
+// system has (tests/support/environment.h).
 #pragma once
 
 #include <string>
@@ -12,6 +13,8 @@ std::string TestDataPath(const std::string& name);
 
 // The path as a Windows program names the file, and as the server reports
 // it: under Wine the Unix root is drive Z:, so "/d/x.mdf" is "Z:\d\x.mdf".
+// In GBK, as a Chinese SQL Server answers the tool, and as the tool's texts
+// hold it.
 std::string DrivePath(const std::string& unixPath);
 
 // Makes the file size bytes long (sparse); a failure fails the test.
@@ -25,5 +28,5 @@ constexpr long long kDataFileBytes = 2359296;
 constexpr long long kLogFileBytes = 1048576;
 
 // A file of a database of the server model, kept at unixPath and reported
-// by the server as its DrivePath.
+// by the server as its DrivePath (given as bytes: GBK is no UTF-8).
 standin::Json ModelFile(const std::string& name, const std::string& unixPath);
