@@ -12,7 +12,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "runtime/window.h"
 #include "tests/e2e/main_window_units.h"
 #include "tests/e2e/program_driver.h"
+#include "tests/support/environment.h"
 #include "tests/support/standin_support.h"
 
 namespace {
@@ -34,26 +34,9 @@ constexpr DWORD kStepTimeoutMs = 60000;
 constexpr DWORD kRefusalWaitMs = 10000;
 constexpr DWORD kClickAgainMs = 3000;
 
-std::string Utf8(const std::wstring& text)
-{
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
-    return bytes;
-}
-
-std::wstring FromUtf8(const std::string& bytes)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.c_str(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.c_str(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
-}
-
 void Say(const std::wstring& line)
 {
-    const std::string bytes = Utf8(line + L"\n");
+    const std::string bytes = Utf8FromWide(line + L"\n");
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
@@ -200,7 +183,7 @@ private:
 
     void Shot(const std::wstring& name, bool withSizes = false, HWND box = nullptr) const
     {
-        const std::string path = screenshots_ + "/" + Utf8(name) + ".bmp";
+        const std::string path = screenshots_ + "/" + Utf8FromWide(name) + ".bmp";
         std::vector<HWND> alsoShown;
         if (box != nullptr) alsoShown.push_back(box);
         const bool saved = SaveScreenshot(view_->Handle(), path, alsoShown);
@@ -262,7 +245,7 @@ int main()
         }
         if (args[i] == L"--headless" && i + 1 < args.size()) {
             headless = true;
-            screenshots = Utf8(args[++i]);
+            screenshots = Utf8FromWide(args[++i]);
         } else if (args[i] == L"--journal") {
             journal = true;
         } else if (args[i] != L"--hand-over") {
@@ -280,9 +263,9 @@ int main()
     GetDesktopWindow();
 
     // The shipped exe, stripped, beside the tested one with its debug information.
-    const char* buildDir = std::getenv("LOGCLEAN_BUILD_DIR");
-    const std::wstring exe = WindowsPath(std::string(buildDir != nullptr ? buildDir : ".") + "/release/logclean.exe");
-    ProgramUnderTest program(exe, toolArguments, {L"LOGCLEAN_PASSWORD=" + FromUtf8(password)});
+    const std::wstring exe =
+        WindowsPath(EnvironmentValue("LOGCLEAN_BUILD_DIR").value_or(".") + "/release/logclean.exe");
+    ProgramUnderTest program(exe, toolArguments, {L"LOGCLEAN_PASSWORD=" + WideFromUtf8(password)});
     if (!program.Started()) {
         Say(L"run-driver: logclean.exe did not start");
         return 1;

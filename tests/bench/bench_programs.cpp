@@ -1,14 +1,15 @@
 #include "tests/bench/bench_programs.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "tests/support/environment.h"
 
 namespace {
 
 std::wstring PathFromVariable(const char* name)
 {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? WindowsPath(value) : std::wstring();
+    const std::string value = EnvironmentValue(name).value_or("");
+    return !value.empty() ? WindowsPath(value) : std::wstring();
 }
 
 }  // namespace

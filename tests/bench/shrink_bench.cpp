@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "runtime/window.h"
@@ -16,6 +15,7 @@
 #include "tests/bench/bench_programs.h"
 #include "tests/bench/figures.h"
 #include "tests/support/standin_support.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -33,26 +33,13 @@ constexpr long long kDataBytes = 2359296;
 constexpr long long kLogBytes = 1048576;
 constexpr long long kShrunkBytes = 131072;
 
-std::string DataPath(const std::string& name)
-{
-    const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
-}
-
-void MakeFile(const std::string& unixPath, long long size)
-{
-    std::ofstream out(WindowsPath(unixPath).c_str(), std::ios::binary | std::ios::trunc);
-    out.seekp(size - 1);
-    out.put('\0');
-}
-
+// A file of the model database with its sysfiles ids; group 0 holds the log.
 Json File(int id, int group, const std::string& name, const std::string& unixPath)
 {
-    std::string windows = "Z:" + unixPath;
-    for (char& c : windows) {
-        if (c == '/') c = '\\';
-    }
-    return {{"fileid", id}, {"groupid", group}, {"name", name}, {"filename", windows}, {"path", unixPath}};
+    Json file = ModelFile(name, unixPath);
+    file["fileid"] = id;
+    file["groupid"] = group;
+    return file;
 }
 
 struct Spans {
@@ -121,8 +108,8 @@ int main(int argc, char** argv)
     if (!FindPrograms(shipped, bare)) {
         return 1;
     }
-    const std::string dataPath = DataPath("Brenvalottidb.mdf");
-    const std::string logPath = DataPath("Brenvalottidb_log.ldf");
+    const std::string dataPath = TestDataPath("Brenvalottidb.mdf");
+    const std::string logPath = TestDataPath("Brenvalottidb_log.ldf");
     // The server runs the batch statement by statement, as the program reads it.
     Json log = File(2, 0, "BrenvalottiDB_log", logPath);
     log["shrink_to"] = kShrunkBytes;

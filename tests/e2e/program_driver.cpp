@@ -3,28 +3,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 
 #include "app/main_window.h"
 #include "runtime/window.h"
 #include "runtime/window_basics.h"
+#include "tests/support/environment.h"
 
 namespace {
-
-std::wstring Widen(const std::string& text)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size > 0 ? size - 1 : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
-    return wide;
-}
-
-std::string EnvironmentValue(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 std::wstring QuoteArgument(const std::wstring& argument)
 {
@@ -106,12 +92,12 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
 
 }  // namespace
 
-std::wstring WindowsPath(const std::string& unixPath) { return L"Z:" + Widen(unixPath); }
+std::wstring WindowsPath(const std::string& unixPath) { return L"Z:" + WideFromUtf8(unixPath); }
 
 ProgramUnderTest::ProgramUnderTest(const std::vector<std::wstring>& arguments,
                                    const std::vector<std::wstring>& environment)
-    : ProgramUnderTest(WindowsPath(EnvironmentValue("LOGCLEAN_BUILD_DIR") + "/bin/logclean.exe"), arguments,
-                       environment)
+    : ProgramUnderTest(WindowsPath(EnvironmentValue("LOGCLEAN_BUILD_DIR").value_or("") + "/bin/logclean.exe"),
+                       arguments, environment)
 {
 }
 

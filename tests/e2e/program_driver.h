@@ -10,7 +10,8 @@
 #include "runtime/text.h"
 #include "tests/support/messages.h"
 
-// A Unix path as the Windows side opens it.
+// A Unix path (UTF-8, tests/support/environment.h) as the Windows side
+// opens it.
 std::wstring WindowsPath(const std::string& unixPath);
 
 class ProgramUnderTest {

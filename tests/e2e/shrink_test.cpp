@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "runtime/window.h"
 #include "tests/e2e/main_window_units.h"
 #include "tests/e2e/program_driver.h"
@@ -39,6 +41,14 @@ Json File(int id, int group, const std::string& name, const std::string& unixPat
     file["fileid"] = id;
     file["groupid"] = group;
     return file;
+}
+
+// DrivePath as wide text: "/d/x.mdf" is L"Z:\d\x.mdf".
+std::wstring DriveLetterPath(const std::string& unixPath)
+{
+    std::wstring path = WindowsPath(unixPath);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
 }
 
 class ShrinkProgram : public ::testing::Test {
@@ -162,6 +172,9 @@ TEST_F(ShrinkProgram, ListsTheFilesThenShrinksTheLogAndShowsTheNewSize)
     EXPECT_EQ(view_->ListCell(kFileListUnit, 0, 3), L"288");
     EXPECT_EQ(view_->ListCell(kFileListUnit, 1, 1), L"BrenvalottiDB_log");
     EXPECT_EQ(view_->ListCell(kFileListUnit, 1, 3), L"128");
+    // The server's GBK bytes, shown as the characters of the path.
+    EXPECT_EQ(view_->ListCell(kFileListUnit, 0, 2), DriveLetterPath(dataPath_));
+    EXPECT_EQ(view_->ListCell(kFileListUnit, 1, 2), DriveLetterPath(logPath_));
     for (const Json& read : standin::ReadCalls("SQLGetData")) EXPECT_EQ(read["rc"], 0) << read.dump();
     EXPECT_EQ(view_->Caption(kSizeCaptionLabel), L"文件大小：");
     const std::wstring listed = view_->Caption(kSizeTextLabel);
@@ -228,8 +241,9 @@ TEST_F(ShrinkProgram, AFailedQuerySaysSoAndTheShrinkCountsNoWait)
 TEST_F(ShrinkProgram, ColumnNamesInOtherLetterCaseAreNotRead)
 {
     Json columns = Json::array({"Name", "FileName", "Size"});
-    Json rows = Json::array({Json::array({"Brenvalottidb", "Z:" + dataPath_, 288}),
-                             Json::array({"BrenvalottiDB_log", "Z:" + logPath_, 128})});
+    // The paths as the model serves them: read, they would give real sizes.
+    Json rows = Json::array({Json::array({"Brenvalottidb", standin::Bytes(DrivePath(dataPath_)), 288}),
+                             Json::array({"BrenvalottiDB_log", standin::Bytes(DrivePath(logPath_)), 128})});
     Start({{"databases", Json::array({Database()})},
            {"statements", Json::array({{{"text", kQuery}, {"columns", columns}, {"rows", rows}}})}});
     List();

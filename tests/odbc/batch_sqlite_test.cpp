@@ -3,9 +3,8 @@
 // it went and leave the connection free for the next statement.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "odbc/odbc_database.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -13,10 +12,9 @@ class SqliteBatch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
-        ASSERT_NE(dir, nullptr) << "LOGCLEAN_TEST_DATA is not set";
         const Text name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(db.ConnectWithString("DRIVER=SQLite3;Database=" + Text(dir) + "/" + name + ".db"));
+        // The driver is native, so the path is a host path also under Wine.
+        ASSERT_TRUE(db.ConnectWithString("DRIVER=SQLite3;Database=" + TestDataPath(name + ".db")));
         ASSERT_TRUE(db.Execute("drop table if exists t"));
     }
 

@@ -1,12 +1,12 @@
 // Statements, cursors and column values against the real SQLite3 ODBC driver.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "odbc/odbc_database.h"
 #include "tests/support/stack_junk.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -32,8 +32,6 @@ class SqliteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* dir = std::getenv("LOGCLEAN_TEST_DATA");
-        ASSERT_NE(dir, nullptr) << "LOGCLEAN_TEST_DATA is not set";
         Text name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name) {
             if (c == '/') {
@@ -41,7 +39,7 @@ protected:
             }
         }
         // The driver is native, so the path is a host path also under Wine.
-        ASSERT_TRUE(db.ConnectWithString("DRIVER=SQLite3;Database=" + Text(dir) + "/" + name + ".db"));
+        ASSERT_TRUE(db.ConnectWithString("DRIVER=SQLite3;Database=" + TestDataPath(name + ".db")));
         Run("drop table if exists t");
     }
 

@@ -2,14 +2,15 @@
 // calls received on the stand-in.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "odbc/odbc_database.h"
 #include "tests/support/standin_support.h"
+#include "tests/support/test_files.h"
 
 using standin::Json;
 
@@ -66,10 +67,8 @@ class TransactionEnd : public ::testing::TestWithParam<EndCase> {
 protected:
     void SetUp() override
     {
-        const char* data = std::getenv("LOGCLEAN_TEST_DATA");
-        ASSERT_NE(data, nullptr);
-        path = std::string(data) + "/" + GetParam().name + ".db";
-        std::remove(path.c_str());
+        path = TestDataPath(std::string(GetParam().name) + ".db");
+        RemoveDatabase();
         // A short lock timeout: a transaction left open must fail the test,
         // not stall it.
         const Text text = "DRIVER=SQLite3;Database=" + path + ";Timeout=2000";
@@ -78,9 +77,15 @@ protected:
         ASSERT_EQ(RunSql(database.GetConnectionHandle(), "create table t (v integer)"), SQL_SUCCESS);
     }
 
-    void TearDown() override { std::remove(path.c_str()); }
+    void TearDown() override { RemoveDatabase(); }
 
-    std::string path;
+    void RemoveDatabase() const
+    {
+        std::error_code ignored;
+        std::filesystem::remove(standin::LocalPath(path), ignored);
+    }
+
+    std::string path;  // the Unix path, which the native driver opens
     OdbcDatabase database;
     OdbcDatabase observer;  // a second connection sees committed rows only
 };

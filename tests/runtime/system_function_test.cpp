@@ -2,16 +2,16 @@
 // the program with an error box that names it, and exit code -1.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/program_driver.h"
+#include "tests/support/environment.h"
 
 namespace {
 
 TEST(SystemFunction, OneThatCannotBeBoundEndsTheProgramWithABoxAndMinusOne)
 {
-    ProgramUnderTest program(WindowsPath(std::getenv("UNBINDABLE_FUNCTION_PROGRAM")), {}, {});
+    ProgramUnderTest program(WindowsPath(EnvironmentValue("UNBINDABLE_FUNCTION_PROGRAM").value_or("")), {}, {});
     ASSERT_TRUE(program.Started());
     HWND box = program.WaitForWindow(L"#32770");
     ASSERT_NE(box, nullptr);

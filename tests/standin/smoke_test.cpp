@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -802,7 +804,8 @@ void ExpectColumns(SQLHSTMT stmt, const std::vector<std::pair<std::string, SQLSM
 
 TEST_F(StandinModel, SysfilesGivesSqlServersColumnsAndSizesInPagesRoundedUp)
 {
-    std::remove(standin::LocalPath(TestDataPath("gone.ndf")).c_str());
+    std::error_code ignored;
+    std::filesystem::remove(standin::LocalPath(TestDataPath("gone.ndf")), ignored);
     Open(Json{{"databases", {Database("Brenvalottidb")}}});
     ASSERT_EQ(Exec("select * from [Brenvalottidb].[dbo].[sysfiles]"), SQL_SUCCESS);
 

@@ -5,62 +5,70 @@
 #endif
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+
+#include "tests/support/environment.h"
 
 namespace standin {
 
 namespace {
 
 // Wine hands the Windows process the Unix environment.
-std::string PathFromEnvironment(const char* variable)
+std::string UnixPathFromEnvironment(const char* variable)
 {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') throw std::runtime_error(std::string(variable) + " is not set");
-    const std::string path = value;
-    return path[0] == '/' ? LocalPath(path) : path;
+    const std::string path = EnvironmentValue(variable).value_or("");
+    if (path.empty()) throw std::runtime_error(std::string(variable) + " is not set");
+    return path;
 }
 
-void WriteFile(const std::string& path, const std::string& content)
+std::filesystem::path PathFromEnvironment(const char* variable)
+{
+    const std::string path = UnixPathFromEnvironment(variable);
+    return path[0] == '/' ? LocalPath(path) : std::filesystem::u8path(path);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) throw std::runtime_error("cannot write " + path);
+    if (!file) throw std::runtime_error("cannot write " + path.u8string());
     file << content;
     file.close();
-    if (!file) throw std::runtime_error("cannot write " + path);
+    if (!file) throw std::runtime_error("cannot write " + path.u8string());
 }
 
 }  // namespace
 
-std::string LocalPath(const std::string& unixPath)
+std::filesystem::path LocalPath(const std::string& unixPath)
 {
 #ifdef _WIN32
     // The Unix root is drive Z: there.
-    return "Z:" + unixPath;
+    return std::filesystem::u8path("Z:" + unixPath);
 #else
     return unixPath;
 #endif
 }
 
-std::string ScenarioPath() { return PathFromEnvironment("STANDIN_SCENARIO"); }
-std::string JournalPath() { return PathFromEnvironment("STANDIN_JOURNAL"); }
+std::filesystem::path ScenarioPath() { return PathFromEnvironment("STANDIN_SCENARIO"); }
+std::filesystem::path JournalPath() { return PathFromEnvironment("STANDIN_JOURNAL"); }
 
 void WriteScenario(const Json& scenario)
 {
     // A new file put in place at once: the driver never reads half of one,
     // and sees a rewrite as a new server even when the text is the same.
-    const std::string path = ScenarioPath();
-    const std::string fresh = path + ".new";
+    const std::filesystem::path path = ScenarioPath();
+    std::filesystem::path fresh = path;
+    fresh += ".new";
     WriteFile(fresh, scenario.dump(2) + "\n");
 #ifdef _WIN32
-    const bool moved = MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const bool moved = MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     const bool moved = std::rename(fresh.c_str(), path.c_str()) == 0;
 #endif
-    if (!moved) throw std::runtime_error("cannot replace " + path);
+    if (!moved) throw std::runtime_error("cannot replace " + path.u8string());
 }
 
 void ClearJournal() { WriteFile(JournalPath(), ""); }
@@ -160,11 +168,10 @@ std::vector<Batch> ReadBatches() { return Batches(ReadJournal()); }
 
 ReleaseFile::ReleaseFile(const std::string& name)
 {
-    const char* journal = std::getenv("STANDIN_JOURNAL");
-    if (journal == nullptr || *journal == '\0') throw std::runtime_error("STANDIN_JOURNAL is not set");
-    const std::string path = journal;
-    unixPath_ = path.substr(0, path.rfind('/') + 1) + name + ".release";
-    std::remove(LocalPath(unixPath_).c_str());
+    const std::string journal = UnixPathFromEnvironment("STANDIN_JOURNAL");
+    unixPath_ = journal.substr(0, journal.rfind('/') + 1) + name + ".release";
+    std::error_code ignored;
+    std::filesystem::remove(LocalPath(unixPath_), ignored);
 }
 
 void ReleaseFile::Release() const { WriteFile(LocalPath(unixPath_), ""); }

@@ -2,11 +2,14 @@
 // its journal (tests/standin/README.md describes both formats). Works in the
 // native build and in Windows test executables under Wine, where the Unix
 // paths of STANDIN_SCENARIO and STANDIN_JOURNAL are opened through Z:.
+// Unix paths are UTF-8 here, the bytes the file system has, whatever the
+// process's code page (tests/support/environment.h).
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,13 +21,14 @@ namespace standin {
 
 using Json = nlohmann::json;
 
-// A Unix path as this process opens it: through drive Z: under Wine.
-std::string LocalPath(const std::string& unixPath);
+// A Unix path as this process opens it: through drive Z: under Wine, as
+// wide text there.
+std::filesystem::path LocalPath(const std::string& unixPath);
 
 // The paths from STANDIN_SCENARIO and STANDIN_JOURNAL, as this process opens
 // them; throws std::runtime_error when the variable is not set.
-std::string ScenarioPath();
-std::string JournalPath();
+std::filesystem::path ScenarioPath();
+std::filesystem::path JournalPath();
 
 // Replaces the scenario file; the driver reads it at its next connect.
 void WriteScenario(const Json& scenario);

@@ -1,4 +1,6 @@
 // The size text of a file, under the code page that LC_ALL gives the process.
+// The tool takes the file's path in that code page: AnsiTestFile gives one
+// it can hold, wherever the tree lies.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -6,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,9 +22,9 @@ namespace {
 // of anyone else cannot read it.
 class HeldFile {
 public:
-    HeldFile(const Text& path, DWORD size)
+    HeldFile(const std::filesystem::path& path, DWORD size)
     {
-        handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         const std::string bytes(size, 'x');
         DWORD written = 0;
@@ -60,9 +63,9 @@ protected:
 
 TEST_F(FileSizeText, EmptyFileAndMissingPathAreBothZero)
 {
-    MakeFile(TestDataPath("empty.bin"), 0);
-    const Text empty = DrivePath(TestDataPath("empty.bin"));
-    for (const Text& path : {empty, DrivePath(TestDataPath("no-such-file.bin")), Text()}) {
+    const AnsiPathFile empty = AnsiTestFile("empty.bin");
+    MakeLocalFile(empty.local, 0);
+    for (const Text& path : {empty.ansi, AnsiTestFile("no-such-file.bin").ansi, Text()}) {
         EXPECT_EQ(GetFileSizeText(path), "0") << path;
         EXPECT_EQ(GetFileSizeText(path, false), "0") << path;
         EXPECT_EQ(GetFileSizeText(path, true), Wording("0", "0 bytes")) << path;
@@ -81,19 +84,19 @@ TEST_F(FileSizeText, FormatsInTheSystemWordingWithTwoReplacements)
         {1, "1 B", "1 bytes"},          {10, "10 B", "10 bytes"},     {100, "100 B", "100 bytes"},
         {1023, "1023 B", "1023 bytes"}, {2048, "2.00 KB", "2.00 KB"}, {5000000000LL, "4.65 GB", "4.65 GB"},
     };
-    const Text path = DrivePath(TestDataPath("sized.bin"));
+    const AnsiPathFile file = AnsiTestFile("sized.bin");
     for (const Case& c : cases) {
-        MakeFile(TestDataPath("sized.bin"), c.size);
-        EXPECT_EQ(GetFileSizeText(path, true), Wording(c.chinese, c.western)) << c.size;
+        MakeLocalFile(file.local, c.size);
+        EXPECT_EQ(GetFileSizeText(file.ansi, true), Wording(c.chinese, c.western)) << c.size;
     }
 }
 
 TEST_F(FileSizeText, UnformattedIsThePlainDigits)
 {
-    const Text path = DrivePath(TestDataPath("digits.bin"));
+    const AnsiPathFile file = AnsiTestFile("digits.bin");
     for (int64_t size : {1234567LL, 4294967296LL, 5000000000LL}) {
-        MakeFile(TestDataPath("digits.bin"), size);
-        EXPECT_EQ(GetFileSizeText(path), std::to_string(size));
+        MakeLocalFile(file.local, size);
+        EXPECT_EQ(GetFileSizeText(file.ansi), std::to_string(size));
     }
 }
 
@@ -101,12 +104,13 @@ TEST_F(FileSizeText, UnformattedIsThePlainDigits)
 // its size, whatever the thread's COM was before, and leaves it as it was.
 TEST_F(FileSizeText, FileHeldWithoutReadSharingIsMeasuredAnotherWay)
 {
-    const Text path = DrivePath(TestDataPath("held.bin"));
-    HeldFile held(path, 300);
+    const AnsiPathFile file = AnsiTestFile("held.bin");
+    const Text path = file.ansi;
+    HeldFile held(file.local, 300);
     ASSERT_TRUE(held.Held());
-    ASSERT_EQ(
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
-        INVALID_HANDLE_VALUE);
+    ASSERT_EQ(CreateFileW(file.local.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          0, nullptr),
+              INVALID_HANDLE_VALUE);
 
     struct ThreadCom {
         const char* what;
