@@ -72,7 +72,7 @@ def snapshot(top):
 
 def read_text(path):
     try:
-        with open(path) as f:
+        with open(path, errors="replace") as f:
             return f.read()
     except OSError:
         return ""
@@ -143,8 +143,9 @@ class Run:
             tool_runs = False
             for exe, command, env in prefix_processes().values():
                 tool_runs = tool_runs or "logclean.exe" in command
-                # The shell of scripts/run received it, and its forks share its memory.
-                if env.get(b"LOGCLEAN_PASSWORD") == password.encode() and not exe.endswith("/bash"):
+                # The shell of scripts/run received it, and its forks share its
+                # memory; before the shell, scripts/run is env of its #! line.
+                if env.get(b"LOGCLEAN_PASSWORD") == password.encode() and not exe.endswith(("/bash", "/env")):
                     self.holders.add(command)
             if tool_runs:
                 found = probe_windows_environments()
@@ -352,6 +353,8 @@ class Session:
         assert self.process.stdout.readline() == "joined\n"
 
     def leave(self):
+        if self.process.returncode is not None:
+            return  # left already
         out, _ = self.process.communicate("\n", timeout=120)
         assert out == "left\n", out
 
@@ -373,11 +376,14 @@ class SharedPrefixRun(PrefixTest):
         return env
 
     def open_tool(self, run_dir):
-        run = subprocess.Popen([RUN], env=self.display_env(run_dir), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Its output beside the run directory, for a failure to show.
+        output = run_dir + ".out"
+        with open(output, "wb") as out:
+            run = subprocess.Popen([RUN], env=self.display_env(run_dir), stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=subprocess.STDOUT)
         self.addCleanup(self.stop, run)
         wait_for(lambda: self.tools() or run.poll() is not None, 240)
-        self.assertNotEqual(self.tools(), [], "scripts/run opened the tool")
+        self.assertNotEqual(self.tools(), [], f"scripts/run opened the tool\n--- its output\n{read_text(output)}")
         return run
 
     @staticmethod
@@ -412,6 +418,8 @@ class SharedPrefixRun(PrefixTest):
                     Session(self.display_env(run_dir)).leave()
                 else:
                     session = Session(self.display_env(run_dir))
+                    # Left after a failure too, before the next test uses the prefix.
+                    self.addCleanup(session.leave)
                     run = self.open_tool(run_dir)
                     session.leave()
                 self.assertIsNone(run.poll(), "scripts/run still waits on the tool")
