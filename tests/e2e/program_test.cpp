@@ -131,7 +131,7 @@ protected:
 
 TEST_F(RunningProgram, OpensCentredWithItsInitialStates)
 {
-    Start(Json::object());
+    ASSERT_NO_FATAL_FAILURE(Start(Json::object()));
     ASSERT_TRUE(WaitUntil(ConnectAnswered));
     HWND window = view_->Handle();
 
@@ -176,7 +176,7 @@ TEST_F(RunningProgram, OpensCentredWithItsInitialStates)
 TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
 {
     const standin::ReleaseFile release("connect");
-    Start(HeldConnect(release));
+    ASSERT_NO_FATAL_FAILURE(Start(HeldConnect(release)));
     ASSERT_TRUE(WaitUntil(ConnectWaiting));
     const int threadsDuring = ProcessThreadCount(program_->ProcessId());
     release.Release();
@@ -215,7 +215,7 @@ TEST_F(RunningProgram, ConnectedClickSwapsTheButtonsAndTheFirstTickFillsTheBar)
 TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherClickMovesOn)
 {
     const standin::ReleaseFile release("connect");
-    Start(HeldConnect(release));
+    ASSERT_NO_FATAL_FAILURE(Start(HeldConnect(release)));
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
     EXPECT_TRUE(view_->Visible(kInitButton));
@@ -242,7 +242,7 @@ TEST_F(RunningProgram, ClickBeforeTheConnectionRunsTheWaitingDisplayAndAFurtherC
 
 TEST_F(RunningProgram, EachClickBeforeConnectingSetsTheBarBackToZero)
 {
-    Start({{"connect", {{"hang", true}}}});
+    ASSERT_NO_FATAL_FAILURE(Start({{"connect", {{"hang", true}}}}));
     for (int click = 0; click < 3; ++click) {
         view_->Click(kInitButton);
         EXPECT_LE(Position(), 1) << "click " << click;  // a tick may follow the click at once
@@ -256,8 +256,8 @@ TEST_F(RunningProgram, EachClickBeforeConnectingSetsTheBarBackToZero)
 TEST_F(RunningProgram, FailureDuringTheWaitingDisplayReplacesTheWaitingTextAndTheTimerRunsOn)
 {
     const standin::ReleaseFile release("connect");
-    Start(HeldConnect(release,
-                      {{"rc", -1}, {"diagnostics", Json::array({{{"state", "08001"}, {"message", "no server"}}})}}));
+    ASSERT_NO_FATAL_FAILURE(Start(HeldConnect(
+        release, {{"rc", -1}, {"diagnostics", Json::array({{{"state", "08001"}, {"message", "no server"}}})}})));
     view_->Click(kInitButton);
     ExpectWaitingDisplay();
     release.Release();
@@ -326,7 +326,7 @@ class ConnectionTextReceived : public RunningProgram, public ::testing::WithPara
 
 TEST_P(ConnectionTextReceived, IsTheLoginFormWithEachSettingInItsPlace)
 {
-    Start(Json::object(), GetParam().arguments, GetParam().environment);
+    ASSERT_NO_FATAL_FAILURE(Start(Json::object(), GetParam().arguments, GetParam().environment));
     const bool answered = WaitUntil(ConnectAnswered);
     const std::vector<Json> connects = standin::ReadCalls("SQLDriverConnect");
     ASSERT_TRUE(answered);
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunningProgram, ClosedWhileTheConnectHangsEndsWithZeroAndLeavesTheConnectionAlone)
 {
-    Start({{"connect", {{"hang", true}}}});
+    ASSERT_NO_FATAL_FAILURE(Start({{"connect", {{"hang", true}}}}));
     // The connect is under way in the driver, which never answers: nothing
     // can come of it now or later.
     ASSERT_TRUE(WaitUntil(ConnectWaiting)) << "the connect is under way";
@@ -404,7 +404,7 @@ TEST_F(RunningProgram, ClosedWhileTheConnectHangsEndsWithZeroAndLeavesTheConnect
 
 TEST_F(RunningProgram, ClosedAfterConnectingDisconnectsAndEndsWithZero)
 {
-    Start(Json::object());
+    ASSERT_NO_FATAL_FAILURE(Start(Json::object()));
     ASSERT_TRUE(WaitUntil(ConnectAnswered));
     PostMessageW(view_->Handle(), WM_CLOSE, 0, 0);
     std::vector<HWND> boxes;
