@@ -4,6 +4,8 @@
 # once damage them.
 #   build_locked DIR COMMAND...   runs COMMAND holding DIR's lock, waiting
 #                                 for it (and saying so) when another holds it
+#   build_preset PRESET [ARGS]    configures and builds PRESET (build/PRESET)
+#                                 under its lock; ARGS go to the build
 
 build_locked() {
   local dir=$1
@@ -17,4 +19,11 @@ build_locked() {
     # Whatever the command leaves running must not hold the lock on.
     "$@" 9>&-
   ) 9>>"$dir/.logclean-build.lock"
+}
+
+_build_preset() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$(nproc)" "${@:2}"
+}
+build_preset() {
+  build_locked "build/$1" _build_preset "$@"
 }
