@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced, after wine-env.sh, by the scripts that use a Wine prefix of this
 # tree; several may use one prefix at once (a tool that scripts/run has
 # open, scripts/test's tests, a benchmark). The Wine server is stopped by the
@@ -7,15 +8,16 @@
 #   wine_session_begin   joins the prefix's sessions and prepares the prefix
 #   wine_session_end     leaves them (the caller's exit trap)
 
-_wine_session_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+_wine_session_scripts=$(CDPATH='' cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 _wine_session_dir() { printf '%s/.logclean-sessions' "$WINEPREFIX"; }
 
 # The prefix's Wine server's pid, or nothing: the server works in a directory
 # named for the prefix's device and inode.
 _wine_server_pid() {
-  local name proc comm
-  name=$(printf 'server-%x-%x' $(stat -L -c '%d %i' "$WINEPREFIX")) || return 0
+  local name proc comm device inode
+  read -r device inode < <(stat -L -c '%d %i' "$WINEPREFIX" 2>/dev/null) || return 0
+  name=$(printf 'server-%x-%x' "$device" "$inode")
   for proc in /proc/[0-9]*; do
     read -r comm 2>/dev/null <"$proc/comm" || continue
     [[ $comm == wineserver* ]] || continue
@@ -29,6 +31,7 @@ _wine_server_pid() {
 # The command lines of the prefix's Windows programs, but for the services
 # that Wine runs beside them and ends by itself after the last one.
 _wine_programs() {
+  # shellcheck disable=SC1003  # the backslash ends the path: no quote is escaped
   local proc exe command own='c:\windows\system32\'
   for proc in /proc/[0-9]*; do
     exe=$(readlink "$proc/exe" 2>/dev/null) || continue

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: gives the caller a display, starting Xvfb when there is none.
 # Sets LOGCLEAN_XVFB_PID when it started one.
 LOGCLEAN_XVFB_PID=
@@ -17,7 +18,7 @@ if [ -z "${DISPLAY:-}" ]; then
     kill "$LOGCLEAN_XVFB_PID" 2>/dev/null || true
     LOGCLEAN_XVFB_PID=
     echo "xvfb.sh: Xvfb did not start" >&2
-    return 1 2>/dev/null || exit 1
+    return 1
   fi
   export DISPLAY=":$_logclean_xvfb_display"
   unset _logclean_xvfb_dir _logclean_xvfb_display

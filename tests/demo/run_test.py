@@ -3,9 +3,12 @@ the demo server, and the FreeTDS path against a listener of the test's own;
 and with a display, its tool open while another session of the same Wine
 prefix comes and goes, or while a second scripts/run comes and goes.
 
-Each run gets a Wine prefix of its own (LOGCLEAN_RUN_PREFIX), so that the
-tests beside it in the shared prefix are never stopped, and every process
-of that prefix must be gone once scripts/run has returned.
+Each run gets a Wine prefix of its own (LOGCLEAN_RUN_PREFIX, handed to
+scripts/run as LOGCLEAN_WINEPREFIX), so that the tests beside it in the
+shared prefix are never stopped, and every process of that prefix must be
+gone once scripts/run has returned. The runs start from a shell that exports
+Wine settings of its own (a prefix of the user's, WINEARCH=win32) and
+CDPATH, as a Wine user's shell may: scripts/run keeps to its own.
 
 Each run keeps its files (demo/, freetds/, screenshots/) in a directory of
 its own below LOGCLEAN_RUN_TESTDATA, never in the tree's build/. The demo
@@ -35,11 +38,22 @@ FAILURE_TEXT = "数据库连接失败，请确认是否开启服务或者本机�
 HINT_TEXT = "请注意查看日志大小，小于50M，就别蹂躏了！"
 PROBE = os.environ["LOGCLEAN_PROBE"]
 PASSWORD = "Run-Test-Marker-7f3a"
+# The prefix of the user's own Windows programs, which the caller's shell
+# exports; the runs must never make or touch it.
+USERS_PREFIX = os.path.join(TESTDATA, "users-wineprefix")
 
 
 def run_env(run_dir, password=PASSWORD):
-    env = dict(os.environ, WINEPREFIX=PREFIX, LOGCLEAN_PASSWORD=password, LOGCLEAN_RUN_DIR=run_dir)
+    env = dict(os.environ, LOGCLEAN_WINEPREFIX=PREFIX, LOGCLEAN_PASSWORD=password, LOGCLEAN_RUN_DIR=run_dir,
+               WINEPREFIX=USERS_PREFIX, WINEARCH="win32", CDPATH=".")
     env.pop("DISPLAY", None)
+    return env
+
+
+def wine_env(**settings):
+    """The environment of the test's own Wine commands in the runs' prefix."""
+    env = dict(os.environ, WINEPREFIX=PREFIX, WINEARCH="win64", **settings)
+    env.pop("LOGCLEAN_PASSWORD", None)
     return env
 
 
@@ -86,13 +100,14 @@ def wait_for(condition, timeout, step=0.1):
 
 
 def prefix_processes():
-    """{pid: (executable, command line, environment)} of this prefix's processes."""
+    """{pid: (executable, command line, environment)} of this prefix's processes,
+    and of the ones that scripts/run started for it."""
     found = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/environ", "rb") as f:
                 env = dict(e.split(b"=", 1) for e in f.read().split(b"\0") if b"=" in e)
-            if env.get(b"WINEPREFIX") != PREFIX.encode():
+            if PREFIX.encode() not in (env.get(b"WINEPREFIX"), env.get(b"LOGCLEAN_WINEPREFIX")):
                 continue
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 command = f.read().replace(b"\0", b" ").decode(errors="replace")
@@ -107,8 +122,7 @@ def probe_windows_environments():
     """Names of this prefix's Windows processes whose Windows environment holds
     the password variable, or None when the probe could not look."""
     # A probe must never start a Wine server of its own.
-    env = dict(os.environ, WINEPREFIX=PREFIX, WINESERVER="/bin/false", WINEDEBUG="-all")
-    env.pop("LOGCLEAN_PASSWORD", None)
+    env = wine_env(WINESERVER="/bin/false", WINEDEBUG="-all")
     try:
         result = subprocess.run(["wine", PROBE, "LOGCLEAN_PASSWORD"], env=env, stdin=subprocess.DEVNULL,
                                 capture_output=True, text=True, timeout=30)
@@ -166,6 +180,7 @@ class PrefixTest(unittest.TestCase):
     def assertNothingLeftBehind(self):
         wait_for(lambda: not prefix_processes(), 30)
         self.assertEqual([c for _, c, _ in prefix_processes().values()], [], "processes left behind")
+        self.assertFalse(os.path.exists(USERS_PREFIX), "the caller's own prefix was never made")
 
     def assertOnlyTheToolHeldThePassword(self, run, probed=True):
         if probed:
@@ -290,7 +305,7 @@ class FreeTdsRun(PrefixTest):
         env.pop("LOGCLEAN_PASSWORD")
         subprocess.run([os.path.join(ROOT, "scripts", "prepare-wine")], env=env, check=True, timeout=200,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=env, timeout=60)
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=wine_env(), timeout=60)
         wait_for(lambda: not self.processes("explorer.exe"), 30)
         self.assertEqual(self.processes("explorer.exe"), [])
 
@@ -311,7 +326,7 @@ class FreeTdsRun(PrefixTest):
         self.assertEqual(run.code, 0, run)
         self.assertOnlyTheToolHeldThePassword(run)
         self.assertNotEqual(self.processes("wineserver"), [], "the server scripts/run found still runs")
-        subprocess.run(["wineserver", "-k"], env=env, timeout=60)
+        subprocess.run(["wineserver", "-k"], env=wine_env(), timeout=60)
         self.assertNothingLeftBehind()
 
     def test_settings_freetds_would_not_pass_on_are_refused_before_anything_starts(self):
@@ -328,14 +343,14 @@ class FreeTdsRun(PrefixTest):
         for args, password, said in cases:
             with self.subTest(args=args):
                 env = run_env(run_dir, password)
-                env["WINEPREFIX"] = os.path.join(PREFIX, "never-made")
+                env["LOGCLEAN_WINEPREFIX"] = os.path.join(PREFIX, "never-made")
                 result = subprocess.run([RUN, "--server", "db.example", *args], env=env,
                                         capture_output=True, text=True, timeout=60)
                 self.assertEqual(result.returncode, 2, result)
                 self.assertIn(said, result.stderr)
                 self.assertNotIn(password, result.stderr, "the password is never shown")
                 self.assertEqual(result.stdout, "")
-                self.assertFalse(os.path.exists(env["WINEPREFIX"]), "Wine never started")
+                self.assertFalse(os.path.exists(env["LOGCLEAN_WINEPREFIX"]), "Wine never started")
                 self.assertFalse(os.path.exists(env["LOGCLEAN_RUN_DIR"]), "nothing was written")
 
 
@@ -403,9 +418,7 @@ class SharedPrefixRun(PrefixTest):
     def close_tool(self, run):
         """Closes the tool's window as a user would; scripts/run ends with the
         tool's exit code."""
-        env = dict(os.environ, WINEPREFIX=PREFIX)
-        env.pop("LOGCLEAN_PASSWORD", None)
-        subprocess.run(["wine", "taskkill", "/im", "logclean.exe"], env=env, stdin=subprocess.DEVNULL,
+        subprocess.run(["wine", "taskkill", "/im", "logclean.exe"], env=wine_env(), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         self.assertEqual(run.wait(timeout=120), 0, "scripts/run ends with the tool's exit code")
 
