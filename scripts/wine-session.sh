@@ -55,9 +55,23 @@ _wine_session_locked() {
   ) 9>"$(_wine_session_dir)/lock"
 }
 
+# Wine keeps the name of its server's directory (mkdtemp's, in TMPDIR) in the
+# prefix, and cannot start in a directory of another user's. A prefix given
+# back after a run as root (sudo chown) names root's, and one of root's may
+# name a directory that another user made after a reboot: without the name,
+# Wine makes a new directory of its own.
+_wine_server_dir_check() {
+  local name dir
+  # The name ends the file, without a newline.
+  name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) && [ -n "$name" ] || return 0
+  dir=${TMPDIR:-/tmp}/$name
+  if [ -L "$dir" ] || { [ -e "$dir" ] && [ ! -O "$dir" ]; }; then rm -f "$WINEPREFIX/wineserver"; fi
+}
+
 _wine_session_join() {
   local started=''
   touch "$(_wine_session_dir)/$$"
+  _wine_server_dir_check
   # No server yet: the one this session starts is the sessions' own.
   wineserver -k0 >/dev/null 2>&1 || started=1
   # One preparation at a time, so that a fresh prefix is made once. The

@@ -35,12 +35,25 @@ writable_or_exit() {
         "${0##*/}" "$bad" "$(stat -c %A -- "$bad")"
     else
       printf "scripts/%s: %s belongs to %s, and you cannot write it" "${0##*/}" "$bad" "$owner"
-      [ "$owner" != root ] || printf " (what a run as root, such as one under sudo, makes is root's)"
+      [ "$owner" != root ] || [ -z "$give_back" ] || printf " (what a run as root, such as one under sudo, makes is root's)"
       printf "\n"
     fi
     [ -z "$give_back" ] || [ "$owner" = "$me" ] ||
       printf "Give it back to you with: sudo chown -R %s: '%s'\n" "$me" "$give_back"
     [ -z "$note" ] || printf '%s\n' "$note"
   } >&2
+  exit 2
+}
+
+# Wine runs a prefix for its owner alone, root included ("... is not owned by
+# you"): a tree whose prefix is another user's is that user's to run, and a
+# run as root there would only leave files of root's in it.
+#   wine_prefix_ours_or_exit PREFIX
+wine_prefix_ours_or_exit() {
+  local owner
+  if [ ! -e "$1" ] || [ -O "$1" ]; then return 0; fi
+  owner=$(stat -c %U -- "$1" 2>/dev/null || echo '?')
+  printf "scripts/%s: the Wine prefix %s belongs to %s, and Wine runs a prefix for its owner alone: run the scripts as %s\n" \
+    "${0##*/}" "$1" "$owner" "$owner" >&2
   exit 2
 }

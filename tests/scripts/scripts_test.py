@@ -356,6 +356,31 @@ class WineEnvironment(unittest.TestCase):
         self.assert_own_wine(os.path.join(os.path.realpath(ROOT), "build", "wineprefix"))
         self.assertEqual([c for c, _ in self.calls()], ["wine program.exe"])
 
+    def test_a_server_directory_of_another_user_s_is_forgotten(self):
+        """Wine names its server's directory in the prefix, and cannot start in
+        one of another user's: a prefix given back after a run as root names
+        root's. The session forgets such a name, and only such a name."""
+        own = os.path.join(self.work, "own-prefix")
+        self.env["LOGCLEAN_WINEPREFIX"] = own
+        self.run_script("scripts/prepare-wine")
+        self.env["TMPDIR"] = tmp = fresh_dir("wine-tmp")
+        os.symlink(tmp, os.path.join(tmp, "wine-link"))
+        cases = [("wine-mine", None, True), ("wine-link", None, False)]
+        if os.geteuid() == 0:
+            cases.append(("wine-nobody's", 65534, False))
+        for name, owner, kept in cases:
+            with self.subTest(name=name):
+                if not os.path.lexists(os.path.join(tmp, name)):
+                    os.mkdir(os.path.join(tmp, name), 0o700)
+                if owner is not None:
+                    os.chown(os.path.join(tmp, name), owner, owner)
+                pointer = os.path.join(own, "wineserver")
+                with open(pointer, "w") as f:
+                    f.write(name)
+                self.run_script("bash", "-c", ". scripts/wine-env.sh; . scripts/wine-session.sh; "
+                                "wine_session_begin; wine_session_end")
+                self.assertEqual(os.path.exists(pointer), kept)
+
     def test_a_prefix_is_prepared_where_the_project_s_setting_says(self):
         own = os.path.join(self.work, "own-prefix")
         self.env["LOGCLEAN_WINEPREFIX"] = own
@@ -368,25 +393,28 @@ class Unwritable(unittest.TestCase):
     """A directory the scripts cannot write ends them at once, named with its
     owner: a build/ that a run as root left, or a run directory of another
     user's. Root writes everything, so as root the scripts run as nobody, from
-    a copy that nobody can reach."""
+    a copy that nobody can reach; and root is refused a tree whose Wine prefix
+    is another user's."""
 
     def setUp(self):
+        # Outside the tree's build/, which the scripts beside this test look
+        # at before they run.
+        self.tree = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tree, True)
         if os.geteuid() == 0:
-            self.tree = tempfile.mkdtemp()
-            self.addCleanup(shutil.rmtree, self.tree, True)
             os.chmod(self.tree, 0o755)
             self.as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"]
             self.user = "nobody"
         else:
-            self.tree = fresh_dir("unwritable")
             self.as_user = []
             self.user = None
         shutil.copytree(os.path.join(ROOT, "scripts"), os.path.join(self.tree, "scripts"))
 
-    def refused(self, script, env=None):
+    def refused(self, script, env=None, as_user=True):
         env = dict(os.environ, **(env or {}))
-        result = subprocess.run([*self.as_user, os.path.join(self.tree, "scripts", script)], env=env,
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        command = [*(self.as_user if as_user else []), os.path.join(self.tree, "scripts", script)]
+        result = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=60)
         self.assertEqual(result.returncode, 2, result)
         self.assertEqual(result.stdout, "")
         return result.stderr
@@ -402,6 +430,19 @@ class Unwritable(unittest.TestCase):
                 self.assertIn(f"scripts/{script}: {build} belongs to root, and you cannot write it", said)
                 self.assertIn(f"sudo chown -R {self.user}: '{build}'", said)
                 self.assertEqual(said.count("\n"), 2, said)
+
+    def test_root_in_a_tree_whose_wine_prefix_is_a_user_s(self):
+        if not self.user:
+            self.skipTest("needs root, and a prefix of another user's")
+        prefix = os.path.join(self.tree, "build", "wineprefix")
+        os.makedirs(prefix)
+        os.chown(prefix, 65534, 65534)
+        for script in ("run", "test", "bench"):
+            with self.subTest(script=script):
+                said = self.refused(script, as_user=False)
+                self.assertEqual(said, f"scripts/{script}: the Wine prefix {prefix} belongs to nobody, and Wine runs"
+                                       " a prefix for its owner alone: run the scripts as nobody\n")
+        self.assertEqual(os.listdir(os.path.join(self.tree, "build")), ["wineprefix"], "nothing was made")
 
     def test_a_run_directory_that_cannot_be_written(self):
         runs = os.path.join(self.tree, "runs")
