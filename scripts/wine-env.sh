@@ -12,7 +12,6 @@ while read -r _logclean_name; do
   [ "$_logclean_name" = WINEDEBUG ] || unset "$_logclean_name"
 done < <(compgen -e -X '!WINE*')
 export WINEPREFIX=${LOGCLEAN_WINEPREFIX:-$_logclean_root/build/wineprefix}
-[[ $WINEPREFIX == /* ]] || WINEPREFIX=$PWD/$WINEPREFIX
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES='mscoree,mshtml='

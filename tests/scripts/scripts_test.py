@@ -138,6 +138,15 @@ class BuildLock(unittest.TestCase):
         self.assertTrue(self.entered("second"), "the second ran once the first had finished")
         self.assertEqual(second.err().count("\n"), 1, "one line")
 
+    def test_what_the_locks_make_is_not_for_others_to_write_whatever_the_umask(self):
+        # As the scripts start: the shell's habits first, then the lock.
+        made = os.path.join(self.dir, "made")
+        subprocess.run(["bash", "-c", '. scripts/clean-shell.sh; . scripts/build-lock.sh; tests_locked "$1" true',
+                        "scripts/fixture", made], cwd=ROOT, check=True, timeout=TIMEOUT,
+                       preexec_fn=lambda: os.umask(0))
+        for path in (made, os.path.join(made, ".logclean-test.lock")):
+            self.assertEqual(os.stat(path).st_mode & 0o022, 0, path)
+
     def test_a_second_build_waits_for_the_first_and_says_so(self):
         self.assert_the_second_waits_for_the_first_and_says_so(
             "build_locked", f"waiting for another build of {self.dir} to finish")
@@ -180,7 +189,7 @@ printf 'install ok installed'
     "locale": "printf 'C\\nC.utf8\\nPOSIX\\nzh_CN.utf8\\n'\n",
     "id": '[ "$1" = -u ] && echo 1000 || exec /usr/bin/id "$@"\n',
     "sudo": """\
-echo "$*" >>"$SETUP_STANDIN_STATE/sudo"
+printf '%s\t' "$@" >>"$SETUP_STANDIN_STATE/sudo"; echo >>"$SETUP_STANDIN_STATE/sudo"
 [ ! -e "$SETUP_STANDIN_STATE/no-sudo" ] || { echo "sudo: not to be called" >&2; exit 1; }
 exec "$@"
 """,
@@ -234,7 +243,7 @@ class Setup(unittest.TestCase):
         self.assertEqual([c.split()[-1] for c in calls], ["update", "fonts-arphic-uming"], calls)
         self.assertIn("install", calls[1].split())
         # Each took the lock through sudo; nobody but its owner may open it.
-        self.assertEqual([c.split()[1:3] for c in self.state_file("sudo")], [["--locked", self.lock]] * 2)
+        self.assertEqual([c.split("\t")[1:3] for c in self.state_file("sudo")], [["--locked", self.lock]] * 2)
         self.assertEqual(os.stat(self.lock).st_mode & 0o777, 0o600)
 
     def test_a_set_up_with_nothing_missing_takes_no_lock_and_runs_no_sudo(self):
@@ -247,18 +256,28 @@ class Setup(unittest.TestCase):
         self.assertEqual(self.state_file("sudo"), [], "sudo was not called")
         self.assertFalse(os.path.exists(self.lock), "no lock was taken")
 
-    def test_a_lock_in_a_directory_that_others_may_write_is_refused(self):
+    def test_a_lock_where_another_user_could_put_a_name_is_refused(self):
         self.missing("fonts-arphic-uming")
-        shared = os.path.join(self.state, "shared")
-        os.makedirs(shared)
-        os.chmod(shared, 0o1777)
-        env = dict(self.env, LOGCLEAN_SETUP_LOCK=os.path.join(shared, "setup.lock"))
-        result = subprocess.run([self.setup], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, timeout=TIMEOUT)
-        self.assertEqual(result.returncode, 1, result)
-        self.assertIn(f"setup: {shared} is not written by root alone", result.stderr)
-        self.assertEqual(os.listdir(shared), [], "nothing was made there")
-        self.assertEqual(self.state_file("calls"), [], "nothing was installed")
+        places = os.path.join(self.state, "places")
+        os.makedirs(os.path.join(places, "private"), mode=0o755)
+        cases = {  # the lock's directory: how it is made
+            "shared": lambda d: (os.makedirs(d), os.chmod(d, 0o1777)),
+            "shared/private": lambda d: os.makedirs(d, mode=0o755),
+            "link": lambda d: os.symlink(os.path.join(places, "private"), d),
+        }
+        if os.geteuid() == 0:
+            cases["nobody's"] = lambda d: (os.makedirs(d), os.chown(d, 65534, 65534))
+        for name, make in cases.items():
+            with self.subTest(directory=name):
+                folder = os.path.join(places, name)
+                make(folder)
+                env = dict(self.env, LOGCLEAN_SETUP_LOCK=os.path.join(folder, "setup.lock"))
+                result = subprocess.run([self.setup], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                        text=True, timeout=TIMEOUT)
+                self.assertEqual(result.returncode, 1, result)
+                self.assertIn(f"setup: {folder} is not written by root alone", result.stderr)
+                self.assertNotIn("setup.lock", os.listdir(folder), "nothing was made there")
+                self.assertEqual(self.state_file("calls"), [], "nothing was installed")
 
 
 class Display(unittest.TestCase):
@@ -381,6 +400,23 @@ class WineEnvironment(unittest.TestCase):
                                 "wine_session_begin; wine_session_end")
                 self.assertEqual(os.path.exists(pointer), kept)
 
+    def test_the_caller_s_shell_options_and_start_up_file_stay_with_it(self):
+        # An exported SHELLOPTS or BASHOPTS turns its options on in every bash
+        # started below; BASH_ENV is read by every one of them first.
+        marker = os.path.join(self.work, "bash-env-read")
+        bash_env = os.path.join(self.work, "bash-env")
+        with open(bash_env, "w") as f:
+            f.write(f'echo "${{0##*/}}" >>"{marker}"\n')
+        self.env.update(SHELLOPTS="braceexpand:hashall:interactive-comments:noclobber", BASHOPTS="failglob",
+                        BASH_ENV=bash_env, LOGCLEAN_WINEPREFIX=os.path.join(self.work, "own-prefix"))
+        # A file made, then written (noclobber); a session that joins and
+        # leaves, looking for other sessions' files (failglob), as the scripts
+        # do after their first line.
+        self.run_script("scripts/prepare-wine")
+        self.run_script("bash", "-c", ". scripts/clean-shell.sh; . scripts/wine-env.sh; . scripts/wine-session.sh; "
+                        "wine_session_begin; wine_session_end")
+        self.assertEqual(read_text(marker).split(), ["prepare-wine", "bash"], "only the first shell read it")
+
     def test_a_prefix_is_prepared_where_the_project_s_setting_says(self):
         own = os.path.join(self.work, "own-prefix")
         self.env["LOGCLEAN_WINEPREFIX"] = own
@@ -421,15 +457,46 @@ class Unwritable(unittest.TestCase):
 
     def test_a_build_directory_left_by_a_run_as_root(self):
         if not self.user:
-            self.skipTest("only root can leave a build/ of root's")
+            self.skipTest("only root can leave files of root's")
         build = os.path.join(self.tree, "build")
-        os.makedirs(os.path.join(build, "windows"))
-        for script in ("run", "test", "bench"):
-            with self.subTest(script=script):
-                said = self.refused(script, {"LOGCLEAN_RUN_DIR": ""})
-                self.assertIn(f"scripts/{script}: {build} belongs to root, and you cannot write it", said)
-                self.assertIn(f"sudo chown -R {self.user}: '{build}'", said)
-                self.assertEqual(said.count("\n"), 2, said)
+        log = os.path.join(build, "windows", ".ninja_log")
+        give_back = f"Give it back to you with: sudo chown -R {self.user}: '{build}'\n"
+        cases = [
+            # what root left, what is named, the rest of the message
+            ("build/", build, " (what a run as root, such as one under sudo, makes is root's)\n" + give_back),
+            ("a file in the user's build/", log,
+             " (what a run as root, such as one under sudo, makes is root's)\n" + give_back),
+            ("the tree, without a build/", self.tree, "\n"),
+        ]
+        for left, named, rest in cases:
+            shutil.rmtree(build, ignore_errors=True)
+            if left != "the tree, without a build/":
+                os.makedirs(os.path.dirname(log))
+                open(log, "w").close()
+            if left == "a file in the user's build/":
+                for folder, _, _ in os.walk(build):
+                    os.chown(folder, 65534, 65534)
+            for script in ("run", "test", "bench"):
+                with self.subTest(left=left, script=script):
+                    said = self.refused(script, {"LOGCLEAN_RUN_DIR": ""})
+                    self.assertEqual(said, f"scripts/{script}: {named} belongs to root, and you cannot write it{rest}")
+
+    def test_a_run_directory_of_the_user_s_keeps_what_else_is_in_it(self):
+        # What the user keeps there is not the run's to write; the run goes
+        # on, to stop at the build/ it cannot write.
+        runs = os.path.join(self.tree, "runs")
+        os.makedirs(os.path.join(runs, "old-notes"))
+        build = os.path.join(self.tree, "build")
+        os.makedirs(build)
+        if self.user:
+            os.chown(runs, 65534, 65534)
+        else:
+            os.chmod(os.path.join(runs, "old-notes"), 0o555)
+            os.chmod(build, 0o555)
+            self.addCleanup(os.chmod, build, 0o755)
+            self.addCleanup(os.chmod, os.path.join(runs, "old-notes"), 0o755)
+        said = self.refused("run", {"LOGCLEAN_RUN_DIR": runs})
+        self.assertRegex(said, f"^scripts/run: (you cannot write )?{re.escape(build)}[ ,]")
 
     def test_root_in_a_tree_whose_wine_prefix_is_a_user_s(self):
         if not self.user:
