@@ -59,13 +59,14 @@ _wine_session_locked() {
 # prefix, and cannot start in a directory of another user's. A prefix given
 # back after a run as root (sudo chown) names root's, and one of root's may
 # name a directory that another user made after a reboot: without the name,
-# Wine makes a new directory of its own.
+# Wine makes a new directory of its own. The name is only looked at (stat
+# without following a link): nothing there is opened or made.
 _wine_server_dir_check() {
-  local name dir
+  local name owner
   # The name ends the file, without a newline.
   name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) && [ -n "$name" ] || return 0
-  dir=${TMPDIR:-/tmp}/$name
-  if [ -L "$dir" ] || { [ -e "$dir" ] && [ ! -O "$dir" ]; }; then rm -f "$WINEPREFIX/wineserver"; fi
+  owner=$(stat -c %u -- "${TMPDIR:-/tmp}/$name" 2>/dev/null) || return 0
+  [ "$owner" = "$EUID" ] || rm -f "$WINEPREFIX/wineserver"
 }
 
 _wine_session_join() {

@@ -383,16 +383,17 @@ class WineEnvironment(unittest.TestCase):
         self.env["LOGCLEAN_WINEPREFIX"] = own
         self.run_script("scripts/prepare-wine")
         self.env["TMPDIR"] = tmp = fresh_dir("wine-tmp")
-        os.symlink(tmp, os.path.join(tmp, "wine-link"))
-        cases = [("wine-mine", None, True), ("wine-link", None, False)]
+        os.mkdir(os.path.join(tmp, "wine-mine"), 0o700)
+        cases = [("wine-mine", True)]
         if os.geteuid() == 0:
-            cases.append(("wine-nobody's", 65534, False))
-        for name, owner, kept in cases:
+            # A directory of nobody's, and a link of nobody's to one of ours.
+            os.mkdir(os.path.join(tmp, "wine-nobody's"), 0o700)
+            os.chown(os.path.join(tmp, "wine-nobody's"), 65534, 65534)
+            os.symlink(os.path.join(tmp, "wine-mine"), os.path.join(tmp, "wine-nobody's-link"))
+            os.lchown(os.path.join(tmp, "wine-nobody's-link"), 65534, 65534)
+            cases += [("wine-nobody's", False), ("wine-nobody's-link", False)]
+        for name, kept in cases:
             with self.subTest(name=name):
-                if not os.path.lexists(os.path.join(tmp, name)):
-                    os.mkdir(os.path.join(tmp, name), 0o700)
-                if owner is not None:
-                    os.chown(os.path.join(tmp, name), owner, owner)
                 pointer = os.path.join(own, "wineserver")
                 with open(pointer, "w") as f:
                     f.write(name)
