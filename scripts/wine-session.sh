@@ -55,18 +55,18 @@ _wine_session_locked() {
   ) 9>"$(_wine_session_dir)/lock"
 }
 
-# Wine keeps the name of its server's directory (mkdtemp's, in TMPDIR) in the
-# prefix, and cannot start in a directory of another user's. A prefix given
-# back after a run as root (sudo chown) names root's, and one of root's may
-# name a directory that another user made after a reboot: without the name,
-# Wine makes a new directory of its own. The name is only looked at (stat
-# without following a link): nothing there is opened or made.
+# Wine keeps the name of its server's directory (a temporary one of the
+# user's) in the prefix, and cannot start in a directory of another user's:
+# a prefix given back after a run as root (sudo chown) names root's. The
+# sessions note whose name it is; one made for another user is forgotten
+# while no server runs, and Wine makes a directory of its own.
 _wine_server_dir_check() {
-  local name owner
-  # The name ends the file, without a newline.
-  name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) && [ -n "$name" ] || return 0
-  owner=$(stat -c %u -- "${TMPDIR:-/tmp}/$name" 2>/dev/null) || return 0
-  [ "$owner" = "$EUID" ] || rm -f "$WINEPREFIX/wineserver"
+  local note
+  note=$(_wine_session_dir)/server-dir-user
+  if [ "$(cat "$note" 2>/dev/null)" != "$EUID" ] && [ -z "$(_wine_server_pid)" ]; then
+    rm -f "$WINEPREFIX/wineserver"
+  fi
+  echo "$EUID" >"$note"
 }
 
 _wine_session_join() {

@@ -378,28 +378,29 @@ class WineEnvironment(unittest.TestCase):
     def test_a_server_directory_of_another_user_s_is_forgotten(self):
         """Wine names its server's directory in the prefix, and cannot start in
         one of another user's: a prefix given back after a run as root names
-        root's. The session forgets such a name, and only such a name."""
+        root's. The session forgets a name made for another user, or for
+        nobody knows whom, and keeps one made for this user."""
         own = os.path.join(self.work, "own-prefix")
         self.env["LOGCLEAN_WINEPREFIX"] = own
         self.run_script("scripts/prepare-wine")
-        self.env["TMPDIR"] = tmp = fresh_dir("wine-tmp")
-        os.mkdir(os.path.join(tmp, "wine-mine"), 0o700)
-        cases = [("wine-mine", True)]
-        if os.geteuid() == 0:
-            # A directory of nobody's, and a link of nobody's to one of ours.
-            os.mkdir(os.path.join(tmp, "wine-nobody's"), 0o700)
-            os.chown(os.path.join(tmp, "wine-nobody's"), 65534, 65534)
-            os.symlink(os.path.join(tmp, "wine-mine"), os.path.join(tmp, "wine-nobody's-link"))
-            os.lchown(os.path.join(tmp, "wine-nobody's-link"), 65534, 65534)
-            cases += [("wine-nobody's", False), ("wine-nobody's-link", False)]
-        for name, kept in cases:
-            with self.subTest(name=name):
+        note = os.path.join(own, ".logclean-sessions", "server-dir-user")
+        other = "65534" if os.geteuid() == 0 else "0"
+        for made_for, kept in [(str(os.geteuid()), True), (other, False), (None, False)]:
+            with self.subTest(made_for=made_for):
+                os.makedirs(os.path.dirname(note), exist_ok=True)
+                if made_for is None:
+                    if os.path.exists(note):
+                        os.remove(note)
+                else:
+                    with open(note, "w") as f:
+                        f.write(made_for + "\n")
                 pointer = os.path.join(own, "wineserver")
                 with open(pointer, "w") as f:
-                    f.write(name)
+                    f.write("wine-AbC123")
                 self.run_script("bash", "-c", ". scripts/wine-env.sh; . scripts/wine-session.sh; "
                                 "wine_session_begin; wine_session_end")
                 self.assertEqual(os.path.exists(pointer), kept)
+                self.assertEqual(read_text(note), f"{os.geteuid()}\n", "noted for this user now")
 
     def test_the_caller_s_shell_options_and_start_up_file_stay_with_it(self):
         # An exported SHELLOPTS or BASHOPTS turns its options on in every bash
